@@ -1,0 +1,30 @@
+#include "app/application.h"
+
+#include "platform/error.h"
+
+#include <QMessageBox>
+#include <cstdio>
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const QvoraError &e) {
+        ShowError(e.message());
+    } catch (const std::exception &e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void TApplication::ShowError(const QString &text)
+{
+    std::fprintf(stderr, "qvora: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    // Without a screen nobody could close the box: standard error is the report then.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QMessageBox::critical(nullptr, applicationName(), text);
+}

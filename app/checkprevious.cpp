@@ -1,0 +1,325 @@
+#include "app/checkprevious.h"
+
+#include "platform/instancerecord.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QtEndian>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 2000;
+constexpr qsizetype FrameHeaderSize = 8;
+constexpr qsizetype ReplySize = 8;
+// Far above any command line the system can pass; refuses a peer that announces gigabytes.
+constexpr quint32 MaxBlockSize = 16u * 1024 * 1024;
+
+// The module's program-wide state: the record's name, whether this process counts in it,
+// the server that receives forwarded command lines, and the window's hook.
+struct TInstanceState {
+    QString blockName;
+    bool registered = false;
+    QPointer<QLocalServer> server;
+    std::function<void()> raiseWindow;
+    std::function<int(const QStringList &)> processParams;
+};
+
+TInstanceState &instanceState()
+{
+    static TInstanceState state;
+    return state;
+}
+
+void appendLe32(QByteArray &bytes, quint32 value)
+{
+    uchar raw[4];
+    qToLittleEndian<quint32>(value, raw);
+    bytes.append(reinterpret_cast<const char *>(raw), 4);
+}
+
+quint32 readLe32(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void answer(QLocalSocket *socket, const TCopyDataReply &reply)
+{
+    QByteArray bytes;
+    appendLe32(bytes, reply.handled);
+    appendLe32(bytes, quint32(reply.result));
+    socket->write(bytes);
+    socket->flush();
+    socket->disconnectFromServer();
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        socket->deleteLater();
+}
+
+struct TConnection {
+    QByteArray buffer;
+    bool busy = false;
+    bool done = false;
+};
+
+void serveConnection(QLocalSocket *socket)
+{
+    auto connection = std::make_shared<TConnection>();
+    const auto onData = [socket, connection] {
+        if (connection->busy || connection->done)
+            return;
+        connection->buffer += socket->readAll();
+        if (connection->buffer.size() < FrameHeaderSize)
+            return;
+        TCopyData message;
+        message.dwData = readLe32(connection->buffer, 0);
+        message.cbData = readLe32(connection->buffer, 4);
+        if (message.dwData != ForwardedParamsMagic || message.cbData > MaxBlockSize) {
+            connection->done = true;
+            answer(socket, {});
+            return;
+        }
+        if (connection->buffer.size() < FrameHeaderSize + qsizetype(message.cbData))
+            return;
+        message.lpData = connection->buffer.mid(FrameHeaderSize, message.cbData);
+        connection->done = true;
+        // The command may open modal windows whose loops deliver this socket's signals:
+        // it must outlive the command.
+        connection->busy = true;
+        const QPointer<QLocalSocket> alive(socket);
+        const TCopyDataReply reply = CopyDataHook(message);
+        connection->busy = false;
+        if (alive)
+            answer(socket, reply);
+    };
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, onData);
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, connection] {
+        if (!connection->busy)
+            socket->deleteLater();
+    });
+    onData();
+}
+
+void takePendingConnections()
+{
+    const TInstanceState &state = instanceState();
+    while (state.processParams && state.server && state.server->hasPendingConnections())
+        serveConnection(state.server->nextPendingConnection());
+}
+
+void startListening(const QString &socketPath)
+{
+    auto server = std::make_unique<QLocalServer>(QCoreApplication::instance());
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // An instance that crashed left its socket file behind.
+    QLocalServer::removeServer(socketPath);
+    if (!server->listen(socketPath)) {
+        // Never keep the user out: run on, only later starts cannot reach this instance.
+        printError(QStringLiteral("Unable to receive command lines from later starts on \"%1\": %2")
+                       .arg(socketPath, server->errorString()));
+        return;
+    }
+    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), takePendingConnections);
+    instanceState().server = server.release();
+}
+
+} // namespace
+
+bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
+                   const QStringList &args, int &forwardedResult)
+{
+    TInstanceState &state = instanceState();
+    const QString name = instancerecord::blockName(exePath, gameFolder);
+    const QString socketPath = instancerecord::socketPath(name);
+    auto record = std::make_unique<InstanceRecord>(name);
+    const bool running = record->count() > 0 && instancerecord::processAlive(record->id());
+    if (running && limit <= record->count()) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(ConnectTimeoutMs)) {
+            // Other starts may go on while the running instance carries the command out.
+            record.reset();
+            state.registered = false;
+            if (!SendParamsToInstance(socket, args, forwardedResult)) {
+                forwardedResult = -1;
+                printError(QStringLiteral("The running instance did not carry out the command line: %1")
+                               .arg(socket.errorString()));
+            }
+            return true;
+        }
+    }
+    // A record whose process is gone or whose socket does not answer counts as absent.
+    const bool joins = running && limit > record->count();
+    record->setId(quint32(instancerecord::currentProcessId()));
+    record->setCount(joins ? record->count() + 1 : 1);
+    state.blockName = name;
+    state.registered = true;
+    // Listening while the record is still locked: nobody can find it without the socket.
+    startListening(socketPath);
+    return false;
+}
+
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result)
+{
+    const QByteArray block = EncodeForwardedParams(args);
+    QByteArray frame;
+    appendLe32(frame, ForwardedParamsMagic);
+    appendLe32(frame, quint32(block.size()));
+    frame += block;
+    socket.write(frame);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(-1))
+            return false;
+    }
+    QByteArray reply;
+    while (reply.size() < ReplySize) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(-1))
+            return false;
+        reply += socket.read(ReplySize - reply.size());
+    }
+    result = qint32(readLe32(reply, 4));
+    return readLe32(reply, 0) == 1;
+}
+
+void ReleaseInstance()
+{
+    TInstanceState &state = instanceState();
+    const QString name = std::exchange(state.blockName, QString());
+    const bool registered = std::exchange(state.registered, false);
+    std::unique_ptr<QLocalServer> server(state.server.data());
+    state.server.clear();
+    if (!registered)
+        return;
+    InstanceRecord record(name);
+    // Closing removes the socket file; done under the record's lock so that a start
+    // claiming the name meanwhile cannot lose its fresh socket.
+    server.reset();
+    const qint32 count = record.count() - 1;
+    record.setCount(qMax(count, 0));
+    if (count <= 0)
+        record.unlink();
+}
+
+void InstallCopyDataHook(std::function<void()> raiseWindow,
+                         std::function<int(const QStringList &)> processParams)
+{
+    TInstanceState &state = instanceState();
+    state.raiseWindow = std::move(raiseWindow);
+    state.processParams = std::move(processParams);
+    // Command lines that waited are carried out from the event loop, as they would arrive.
+    if (state.server)
+        QMetaObject::invokeMethod(state.server, takePendingConnections, Qt::QueuedConnection);
+}
+
+void RemoveCopyDataHook()
+{
+    TInstanceState &state = instanceState();
+    state.raiseWindow = nullptr;
+    state.processParams = nullptr;
+}
+
+TCopyDataReply CopyDataHook(const TCopyData &message)
+{
+    const TInstanceState &state = instanceState();
+    // Copies: the window may remove its hook while the command runs.
+    const auto raiseWindow = state.raiseWindow;
+    const auto processParams = state.processParams;
+    if (!processParams)
+        return {};
+    QStringList params;
+    const TForwardKind kind = ReceiveForwardedParams(message, params);
+    if (kind == fkInvalid)
+        return {};
+    if (raiseWindow)
+        raiseWindow();
+    if (kind == fkRaiseOnly)
+        return {1, -1};
+    try {
+        return {1, processParams(params)};
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+        return {};
+    }
+}
+
+TForwardKind ReceiveForwardedParams(const TCopyData &message, QStringList &params)
+{
+    params.clear();
+    if (message.dwData != ForwardedParamsMagic)
+        return fkInvalid;
+    const qsizetype size = qMin(qsizetype(message.cbData), message.lpData.size());
+    const char *data = message.lpData.constData();
+    QStringList strings;
+    QString current;
+    for (qsizetype at = 0; at + 1 < size; at += 2) {
+        const char16_t unit = qFromLittleEndian<quint16>(data + at);
+        if (unit != 0) {
+            current.append(QChar(unit));
+            continue;
+        }
+        if (current.isEmpty()) {
+            if (strings.isEmpty())
+                return fkRaiseOnly;
+            for (const QString &string : std::as_const(strings)) {
+                if (string.toLower() != QLatin1String("/x"))
+                    params.append(string);
+            }
+            return fkParams;
+        }
+        strings.append(current);
+        current.clear();
+    }
+    // No final empty string within the block: a cut-off command line is not carried out.
+    return fkInvalid;
+}
+
+QByteArray EncodeForwardedParams(const QStringList &args)
+{
+    QByteArray block;
+    const auto appendUnit = [&block](char16_t unit) {
+        uchar raw[2];
+        qToLittleEndian<quint16>(unit, raw);
+        block.append(reinterpret_cast<const char *>(raw), 2);
+    };
+    for (const QString &arg : args) {
+        for (const QChar ch : arg)
+            appendUnit(ch.unicode());
+        appendUnit(0);
+    }
+    appendUnit(0);
+    return block;
+}
+
+void PrintCommandResult(int result)
+{
+    std::printf("%d\n", result);
+    std::fflush(stdout);
+}
+
+void ReportCommandResult(int target, int result, bool printToStdout)
+{
+    if (printToStdout)
+        PrintCommandResult(result);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/"), QStringLiteral("org.qvora.Command"), QStringLiteral("QVORA"));
+    signal << qint32(target) << qint32(result);
+    if (!bus.send(signal))
+        printError(QStringLiteral("Unable to send the command result on the session bus: %1")
+                       .arg(bus.lastError().message()));
+}

@@ -1,0 +1,76 @@
+#pragma once
+// One running instance per executable and game folder. A second start hands its command
+// line to the running instance over a local socket and prints the result it gets back.
+// Everything here needs a QCoreApplication (or QApplication) to exist.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class QLocalSocket;
+
+// Identifies a forwarded command line.
+inline constexpr quint32 ForwardedParamsMagic = 0xDE1F1DABu;
+
+// A forwarded command line as it travels: the identifying number, the size of the string
+// block in bytes, and the block (UTF-16 LE strings, each ending in NUL, an empty one last).
+// On the socket it is framed as u32 dwData, u32 cbData (little-endian), then cbData bytes;
+// the answer is u32 handled (1 or 0) and i32 result.
+struct TCopyData {
+    quint32 dwData = 0;
+    quint32 cbData = 0;
+    QByteArray lpData;
+};
+
+struct TCopyDataReply {
+    quint32 handled = 0;
+    qint32 result = -1;
+};
+
+enum TForwardKind {
+    fkInvalid,   // wrong identifying number, or no final empty string within cbData
+    fkRaiseOnly, // the sender sent no strings: raise the window only
+    fkParams     // a command line (possibly empty after dropping "/x")
+};
+
+// Called first thing at start. Becomes the first instance (false) when no live instance
+// of this executable serves this game folder, or when the running one's socket does not
+// answer. Otherwise (true) the running instance is asked to raise its window and to carry
+// out args; forwardedResult is its result (-1 when it could not answer, reported on
+// standard error), and this process must print it when args are not empty and end
+// without creating windows. Raises QvoraError when the instance record is unusable.
+bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
+                   const QStringList &args, int &forwardedResult);
+// Sends args over a connected socket and waits, without a time limit, until the running
+// instance has carried them out. True when it answered 1; result holds its result.
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result);
+// At process exit: lowers the instance count when this process is registered, removes the
+// record when the count reaches 0, and stops receiving command lines. Raises QvoraError
+// when the record cannot be opened.
+void ReleaseInstance();
+
+// Until a hook is installed, incoming command lines wait. processParams carries out a
+// forwarded command line (the main window reports its result over D-Bus itself, without
+// printing it) and returns the result; it must not raise.
+void InstallCopyDataHook(std::function<void()> raiseWindow,
+                         std::function<int(const QStringList &)> processParams);
+void RemoveCopyDataHook();
+// Handles one forwarded command line with the installed hook: raises the window, then
+// carries out the strings if any were sent. Handled is 0 when no hook is installed or the
+// message is not a valid forwarded command line; nothing is carried out then.
+TCopyDataReply CopyDataHook(const TCopyData &message);
+// Unpacks the strings up to the first empty one, never reading beyond cbData bytes, and
+// drops every "/x" (any case), so that a forwarded command line never closes the
+// running instance.
+TForwardKind ReceiveForwardedParams(const TCopyData &message, QStringList &params);
+// The string block for args. An empty argument ends the list on the receiving side.
+QByteArray EncodeForwardedParams(const QStringList &args);
+
+// The command's result as one line holding only the decimal number, on standard output.
+void PrintCommandResult(int result);
+// The result of a command this process carried out: printed when printToStdout, and
+// emitted on the D-Bus session bus, when there is one, as the signal "QVORA" (object path
+// "/", interface "org.qvora.Command") with target and result as two int32.
+void ReportCommandResult(int target, int result, bool printToStdout);

@@ -1,0 +1,190 @@
+#pragma once
+// The main window: the available and activated lists, the buttons between them, the status
+// bar with its progress bar, the link labels and the tasks menu.
+#include "engine/folders.h"
+#include "engine/modengine.h"
+#include "watch/directorywatch.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class TDialogs;
+
+// The four folders, set once by the main window's creation and read everywhere.
+extern TModFolders ModFolders;
+
+// A label that acts as a link: blue, underlined, hand cursor, clickable.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class TfrmMainForm;
+
+// A list of mods that takes drags only from the other list of the main window.
+class TModListView : public QListWidget {
+    Q_OBJECT
+public:
+    TModListView(TfrmMainForm *form, QWidget *parent);
+    // True while a caption is being edited in place.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    TfrmMainForm *FForm;
+};
+
+class TfrmMainForm : public QWidget, private TEngineProgress {
+    Q_OBJECT
+public:
+    // dialogs answers every question the window asks (message boxes, file dialogs);
+    // nullptr uses the real ones. args: the process's own command line, without the program.
+    explicit TfrmMainForm(TDialogs *dialogs = nullptr, const QStringList &args = {});
+    ~TfrmMainForm() override;
+
+    // Components (names are the language file's vocabulary).
+    QFrame *pnlBanner;
+    QLabel *imgIcon;
+    QLabel *lblAppNm;
+    QLabel *lblAppPath;
+    QLabel *Label1;
+    QLabel *Label2;
+    TModListView *lvAvail;
+    TModListView *lvActiv;
+    QPushButton *cmdEnable;
+    QPushButton *cmdDisable;
+    QPushButton *cmdDisableAll;
+    QPushButton *cmdClose;
+    TLinkLabel *lblTasks;
+    TLinkLabel *lblHelp;
+    TLinkLabel *lblAbout;
+    TLinkLabel *lblUpdates;
+    QStatusBar *sbStatus;
+    QLabel *sbPanel0;
+    QWidget *sbPanel1;
+    QProgressBar *pbProgress;
+    QMenu *puTasks;
+    QAction *pumLoadProfile;
+    QAction *pumSaveProfile;
+    QAction *pumImportMod;
+    QAction *pumFind;
+    QAction *pumRefresh;
+    QAction *pumSnapshot;
+    QAction *pumCompare;
+    QMenu *pumExport;
+    QAction *pumsToClpbrd;
+    QAction *pumsToFile;
+    QFileDialog *odLoadProfile;
+    QFileDialog *odSaveProfile;
+
+    TDirectoryWatch *FDirectoryWatch = nullptr;
+
+    // Lists and status.
+    void RefreshLists();
+    void ShowModSummaryStatus();
+    bool EnableMod(int TheIndex, bool SuppressWarning);
+    bool DisableMod(int TheIndex);
+    int DisableAll();
+    void SetHyperlinkFont(QLabel *TheLabel);
+    void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);
+    void DigestProgress(qint64 BlockCount, qint64 Position, qint64 Size);
+
+    // Profiles and export.
+    int LoadProfile(const QString &TheFileName, bool SuppressErrMsg);
+    int SaveProfile(const QString &TheFileName);
+    QString ExportText() const;
+
+    // Command line: carries one command line out and returns its result. ownProcess: the
+    // arguments this process was started with (the result goes to standard output).
+    int ProcessParams(const QStringList &TheParams, bool ownProcess = false);
+
+    // Event handlers.
+    void FormKeyDown(int key);
+    void FormResize();
+    void cmdEnableClick();
+    void cmdDisableClick();
+    void cmdDisableAllClick();
+    void cmdCloseClick();
+    void lblTasksClick();
+    void lblHelpClick();
+    void lblAboutClick();
+    void lblUpdatesClick();
+    void lvAvailChange();
+    void lvActivChange();
+    // The text colour of an activated item when it is drawn.
+    QColor lvActivCustomDrawItem(const QString &caption, const QPalette &palette) const;
+    bool lvAvailDragOver(QObject *Source);
+    void lvAvailDragDrop(QObject *Source);
+    bool lvActivDragOver(QObject *Source);
+    void lvActivDragDrop(QObject *Source);
+    void pumLoadProfileClick();
+    void pumSaveProfileClick();
+    void pumsToClpbrdClick();
+    void pumsToFileClick();
+    // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
+    void NewModFolder();
+    // Prepares the tasks menu's entries (as before it opens).
+    void UpdateTasksMenu();
+
+    // Status panel 0's text.
+    QString StatusText() const;
+    TDialogs &Dialogs() { return *FDialogs; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateComponents();
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void FormDestroy();
+    void RestoreGeometry();
+    void SaveGeometry();
+    void StartWatcher();
+    void SetStatusText(const QString &text);
+    void UpdateButtons();
+    void RewriteModsSection();
+    QListWidgetItem *AddAvailItem(const QString &caption);
+    int IndexOfAvail(const QString &caption) const;
+    void lvAvailItemChanged(QListWidgetItem *item);
+
+    // Progress of the engine's long operations: the bar and the busy cursor.
+    void Begin(int maximum) override;
+    void Step() override;
+    void End() override;
+
+    std::unique_ptr<TDialogs> FOwnDialogs;
+    TDialogs *FDialogs;
+    QStringList FParams;
+    bool FActivated = false;
+    bool FClosed = false;
+};
+
+extern TfrmMainForm *frmMainForm;

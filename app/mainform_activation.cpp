@@ -1,0 +1,141 @@
+// Enabling and disabling mods from the main window's lists.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+#include "engine/activationrecord.h"
+#include "engine/filesaltered.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/fileops.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+namespace {
+
+QStringList Captions(const QListWidget *list)
+{
+    QStringList captions;
+    captions.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        captions << list->item(i)->text();
+    return captions;
+}
+
+} // namespace
+
+void TfrmMainForm::RewriteModsSection()
+{
+    TActivationRecord(ModFolders.Mods).RewriteMods(Captions(lvActiv));
+}
+
+bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
+{
+    const QString modName = lvAvail->item(TheIndex)->text();
+    const QString modFolder = ModFolders.ModFolder(modName);
+    SetStatusText(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
+
+    TConflictScan scan;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        scan = ScanModConflicts(ModFolders, modFolder, LoggedMods(ModFolders, Captions(lvActiv)));
+    }
+
+    if (!SuppressWarning && !scan.Report.isEmpty()) {
+        if (!frmFilesAltered)
+            frmFilesAltered = new TfrmFilesAltered(this);
+        frmFilesAltered->setWindowTitle(
+            FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
+        frmFilesAltered->mmoFilesAltered->setPlainText(scan.Report);
+        frmFilesAltered->move(geometry().center() - frmFilesAltered->rect().center());
+        QApplication::beep();
+        if (frmFilesAltered->exec() != QDialog::Accepted)
+            return false;
+    }
+
+    InstallModFiles(ModFolders, modFolder, modName, *this);
+
+    delete lvAvail->takeItem(TheIndex);
+    lvActiv->addItem(modName);
+    lvActiv->scrollToItem(lvActiv->item(lvActiv->count() - 1));
+
+    TActivationRecord record(ModFolders.Mods);
+    record.RewriteMods(Captions(lvActiv));
+    for (const QString &conflicting : scan.ConflictingMods)
+        record.AddOverwriter(conflicting, modName);
+
+    lvAvail->viewport()->update();
+    lvActiv->viewport()->update();
+    UpdateButtons();
+    return true;
+}
+
+bool TfrmMainForm::DisableMod(int TheIndex)
+{
+    const QString modName = lvActiv->item(TheIndex)->text();
+    SetStatusText(FormatMessage(LookupMessage("Disabling %s...", "strDisablingMod"), {modName}));
+
+    TActivationRecord record(ModFolders.Mods);
+    const QString overwriters = record.Overwriters(modName);
+    if (!overwriters.isEmpty()) {
+        const QString text = FormatMessage(
+            LookupMessage("\"%0:s\" cannot be disabled as %1:s has overwritten files and must be "
+                          "removed first.",
+                          "strCannotBeDisabled"),
+            {modName, TActivationRecord::ShowList(overwriters)});
+        FDialogs->MessageBox(this, text, LookupMessage("Mod cannot be disabled!", "strCannotBeDisabledTitle"),
+                             TDialogs::btOk, TDialogs::icError);
+        return false;
+    }
+
+    QStringList notRestored;
+    if (fileops::fileExists(ModFolders.InstallLog(modName))) {
+        // A log line that would leave the game folder refuses the whole disable here.
+        CheckInstallLog(ModFolders, modName);
+        notRestored = UninstallModFiles(ModFolders, modName, *this);
+    } else {
+        const QString text = FormatMessage(
+            LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from the "
+                          "game! Do you want to remove this mod from the activated list?",
+                          "strNoInstLog"),
+            {modName});
+        if (FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
+                                 TDialogs::btYesNo, TDialogs::icWarning) != TDialogs::anYes)
+            return false;
+    }
+
+    delete lvActiv->takeItem(TheIndex);
+    if (fileops::folderExists(ModFolders.ModFolder(modName)) && IndexOfAvail(modName) < 0)
+        AddAvailItem(modName);
+    record.RewriteMods(Captions(lvActiv));
+    record.RemoveFromOverwriters(modName);
+
+    lvAvail->viewport()->update();
+    lvActiv->viewport()->update();
+    UpdateButtons();
+
+    if (!notRestored.isEmpty()) {
+        const QString text = FormatMessage(
+            LookupMessage("Some files of \"%0:s\" could not be put back; their backups stay in "
+                          "the backup store:%1:s",
+                          "strNotRestored"),
+            {modName, "\r\n\r\n" + notRestored.join("\r\n")});
+        FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
+                             TDialogs::btOk, TDialogs::icWarning);
+    }
+    return true;
+}
+
+int TfrmMainForm::DisableAll()
+{
+    for (int i = lvActiv->count() - 1; i >= 0; --i)
+        if (i < lvActiv->count())
+            DisableMod(i);
+    ShowModSummaryStatus();
+    lvAvail->setFocus();
+    return lvActiv->count();
+}

@@ -1,0 +1,112 @@
+// Mod profiles and the export of the activated list.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "library/profiles.h"
+#include "platform/collate.h"
+#include "platform/textfile.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+
+QStringList Captions(const QListWidget *list)
+{
+    QStringList captions;
+    for (int i = 0; i < list->count(); ++i)
+        captions << list->item(i)->text();
+    return captions;
+}
+
+QString PlainCaption(QString text)
+{
+    return text.replace("&&", "\x01").remove(u'&').replace("\x01", "&");
+}
+
+} // namespace
+
+int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
+{
+    const QStringList lines = textfile::readLines(TheFileName);
+    const QString missing = MissingProfileMods(ModFolders.Mods, lines);
+    if (!missing.isEmpty()) {
+        if (SuppressErrMsg)
+            return -1;
+        const QString text = FormatMessage(
+            LookupMessage("The following mods were not found:%sLoad aborted.", "strErrorLoadingProfile"),
+            {DecorateMissingList(missing)});
+        FDialogs->MessageBox(this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
+                             TDialogs::btOk, TDialogs::icError);
+        return -1;
+    }
+
+    const int k = CommonBeginning(lines, Captions(lvActiv));
+    for (int i = lvActiv->count() - 1; i >= k; --i)
+        if (i < lvActiv->count())
+            DisableMod(i);
+    for (int i = k; i < lines.size(); ++i) {
+        // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
+        for (int j = 0; j < lvAvail->count(); ++j) {
+            if (collate::equalNoCase(lvAvail->item(j)->text(), lines.at(i))) {
+                EnableMod(j, true);
+                break;
+            }
+        }
+    }
+    ShowModSummaryStatus();
+    lvAvail->setFocus();
+    odSaveProfile->selectFile(TheFileName);
+    return lvActiv->count();
+}
+
+int TfrmMainForm::SaveProfile(const QString &TheFileName)
+{
+    const QStringList captions = Captions(lvActiv);
+    textfile::writeLines(TheFileName, captions);
+    return captions.size();
+}
+
+QString TfrmMainForm::ExportText() const
+{
+    return ExportListText(lblAppNm->text(), lblAppPath->text(), Captions(lvActiv));
+}
+
+void TfrmMainForm::pumLoadProfileClick()
+{
+    const QString file = FDialogs->OpenFile(odLoadProfile);
+    if (!file.isEmpty())
+        LoadProfile(file, false);
+}
+
+void TfrmMainForm::pumSaveProfileClick()
+{
+    const QString file = FDialogs->SaveFile(odSaveProfile);
+    if (!file.isEmpty())
+        SaveProfile(file);
+}
+
+void TfrmMainForm::pumsToClpbrdClick()
+{
+    QGuiApplication::clipboard()->setText(ExportText());
+}
+
+void TfrmMainForm::pumsToFileClick()
+{
+    const QString file = ModFolders.Mods + "Activated mods list.txt";
+    QStringList lines = ExportText().split("\r\n");
+    lines.removeLast(); // the text ends with a line end
+    textfile::writeLines(file, lines);
+    const QString text = LookupMessage("A list of your activated mods has been saved to the MODS "
+                                       "folder. Click \"OK\" to view.",
+                                       "strModList");
+    const QString title = PlainCaption(pumExport->title()) + " " + PlainCaption(pumsToFile->text());
+    if (FDialogs->MessageBox(this, text, title, TDialogs::btOkCancel, TDialogs::icInformation) ==
+        TDialogs::anOk)
+        FDialogs->OpenUrl(QUrl::fromLocalFile(file).toString());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The first-run window: asks for the name of the mods folder.
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfrmMFNm : public QDialog {
+    Q_OBJECT
+public:
+    // gameFolder (ending in "/") is where its language texts are read from.
+    explicit TfrmMFNm(const QString &gameFolder, QWidget *parent = nullptr);
+
+    QPlainTextEdit *mmoText;
+    QLineEdit *txtMFNm;
+    QPushButton *cmdOK;
+
+    // The nine characters a folder name may not contain.
+    static bool IsForbiddenChar(QChar c);
+    // Only OK closes the window; a close without a name is let through (the name is empty).
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate(const QString &gameFolder);
+    void txtMFNmChange();
+};
+
+// The second, never shown instance that start-up creates.
+extern TfrmMFNm *frmMFNm;

@@ -1,0 +1,127 @@
+// Enabling and disabling a large mod against cp -r and rm -r of the same tree on the same
+// file system. Usage: bench_enable_disable [work folder] (default: beside the executable).
+#include "engine/folders.h"
+#include "engine/modengine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int FileCount = 10000;
+constexpr int FolderCount = 300;
+constexpr qint64 TotalBytes = 300ll * 1024 * 1024;
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::exit(1);
+}
+
+void run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        fail(program + " " + arguments.join(u' ') + " failed");
+}
+
+// Flushes dirty pages so that one timed step does not pay for the writes of another.
+void settle()
+{
+    run(QStringLiteral("sync"), {});
+}
+
+double seconds(const std::function<void()> &work)
+{
+    settle();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// A few hundred folders up to three deep, 10,000 files averaging 30 KiB.
+void generateMod(const QString &modFolder)
+{
+    QRandomGenerator random(42);
+    QStringList folders{QString()};
+    while (folders.size() < FolderCount) {
+        const QString parent = folders.at(random.bounded(int(folders.size())));
+        if (parent.count(u'/') >= 3)
+            continue;
+        folders.append(parent + QStringLiteral("Folder%1/").arg(folders.size()));
+    }
+    QByteArray block(2 * TotalBytes / FileCount, Qt::Uninitialized);
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = char(random.generate());
+    for (const QString &folder : folders) {
+        if (!QDir().mkpath(modFolder + folder))
+            fail("cannot create " + modFolder + folder);
+    }
+    for (int i = 0; i < FileCount; ++i) {
+        const QString path = modFolder + folders.at(i % folders.size()) + QStringLiteral("file%1.dat").arg(i);
+        QFile file(path);
+        const qsizetype size = random.bounded(int(block.size()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(block.constData(), size) != size)
+            fail("cannot write " + path);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString work = QDir(app.arguments().value(1, app.applicationDirPath() + QStringLiteral("/bench-enable-disable")))
+                             .absolutePath() + u'/';
+    QDir(work).removeRecursively();
+    TModFolders folders;
+    folders.Game = work + QStringLiteral("game/");
+    folders.Mods = folders.Game + QStringLiteral("MODS/");
+    folders.Backup = folders.Mods + QStringLiteral("!BACKUP/");
+    folders.Logs = folders.Mods + QStringLiteral("!INSTLOGS/");
+    if (!QDir().mkpath(folders.Backup) || !QDir().mkpath(folders.Logs))
+        fail("cannot create " + folders.Mods);
+    const QString modName = QStringLiteral("Bench");
+    const QString modFolder = folders.ModFolder(modName);
+    generateMod(modFolder);
+    const QString copyTarget = work + QStringLiteral("cp-copy");
+
+    QList<double> cp, rm, enable, disable;
+    TEngineProgress progress;
+    for (int runIndex = 0; runIndex < 3; ++runIndex) {
+        cp.append(seconds([&] { run(QStringLiteral("cp"), {QStringLiteral("-r"), modFolder, copyTarget}); }));
+        rm.append(seconds([&] { run(QStringLiteral("rm"), {QStringLiteral("-r"), copyTarget}); }));
+        enable.append(seconds([&] { InstallModFiles(folders, modFolder, modName, progress); }));
+        disable.append(seconds([&] {
+            if (!UninstallModFiles(folders, modName, progress).isEmpty())
+                fail("disabling left backups behind");
+        }));
+        if (QDir(folders.Game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"MODS"})
+            fail("disabling left files in the game folder");
+    }
+    QDir(work).removeRecursively();
+
+    std::printf("%d files, %d folders, about %lld MiB, median of 3 runs\n", FileCount, FolderCount,
+                TotalBytes / (1024 * 1024));
+    std::printf("enable  %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.30)\n", median(enable), median(cp),
+                median(enable) / median(cp));
+    std::printf("disable %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.50)\n", median(disable), median(rm),
+                median(disable) / median(rm));
+    return 0;
+}

@@ -1,0 +1,108 @@
+#include "engine/activationrecord.h"
+
+#include "platform/ini.h"
+#include "platform/paths.h"
+
+namespace {
+
+const QString ModsSection = QStringLiteral("MODS");
+const QString OverwritersSection = QStringLiteral("DEPENDANCIES");
+
+QString keyOf(const QString &modName)
+{
+    return ConvertModKey(modName, QStringLiteral("t"));
+}
+
+QString inQuotes(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+QString ConvertModKey(const QString &text, const QString &direction)
+{
+    QString result = text;
+    if (direction == u"t") {
+        result.replace(u'=', u':');
+        if (result.startsWith(u'['))
+            result[0] = u'<';
+    } else if (direction == u"f") {
+        result.replace(u':', u'=');
+        if (result.startsWith(u'<'))
+            result[0] = u'[';
+    }
+    return result;
+}
+
+TActivationRecord::TActivationRecord(const QString &modsFolder)
+    : FPath(paths::withTrailingSlash(modsFolder) + QStringLiteral("QVORA.ini"))
+{
+}
+
+QStringList TActivationRecord::ActivatedInOrder() const
+{
+    QStringList names = IniFile(FPath).readKeys(ModsSection);
+    for (QString &name : names)
+        name = ConvertModKey(name, QStringLiteral("f"));
+    return names;
+}
+
+int TActivationRecord::ModsValue(const QString &modName) const
+{
+    return IniFile(FPath).readInt(ModsSection, keyOf(modName), 0);
+}
+
+QList<QPair<QString, int>> TActivationRecord::ModsEntries() const
+{
+    QList<QPair<QString, int>> result;
+    for (const QPair<QString, QString> &entry : IniFile(FPath).document().entries(ModsSection))
+        result.append({ConvertModKey(entry.first, QStringLiteral("f")), IniFile::toInt(entry.second).value_or(0)});
+    return result;
+}
+
+void TActivationRecord::RewriteMods(const QStringList &activated)
+{
+    QList<QPair<QString, QString>> pairs;
+    pairs.reserve(activated.size());
+    for (qsizetype i = 0; i < activated.size(); ++i)
+        pairs.append({keyOf(activated.at(i)), QString::number(i + 1)});
+    IniFile(FPath).replaceSection(ModsSection, pairs);
+}
+
+// Overwriter lists are read whole: cutting one at the usual read length and writing it back
+// would drop the mods at its end and let an overwritten mod be disabled.
+QString TActivationRecord::Overwriters(const QString &modName) const
+{
+    return IniFile(FPath).document().value(OverwritersSection, keyOf(modName)).value_or(QString());
+}
+
+void TActivationRecord::AddOverwriter(const QString &modName, const QString &laterMod)
+{
+    IniFile(FPath).update([&](IniDocument &doc) {
+        QString list = doc.value(OverwritersSection, keyOf(modName)).value_or(QString());
+        if (!list.isEmpty())
+            list = inQuotes(list);
+        doc.setValue(OverwritersSection, keyOf(modName), list + inQuotes(laterMod));
+    });
+}
+
+void TActivationRecord::RemoveFromOverwriters(const QString &modName)
+{
+    // All lists change in one replacement of the file.
+    IniFile(FPath).update([&](IniDocument &doc) {
+        const QString entry = inQuotes(modName);
+        for (const QString &key : doc.keys(OverwritersSection)) {
+            QString list = inQuotes(doc.value(OverwritersSection, key).value_or(QString()));
+            const qsizetype length = list.size();
+            if (list.remove(entry, Qt::CaseInsensitive).size() != length)
+                doc.setValue(OverwritersSection, key, list);
+        }
+        doc.removeKey(OverwritersSection, keyOf(modName));
+    });
+}
+
+QString TActivationRecord::ShowList(const QString &readValue)
+{
+    return inQuotes(readValue).replace(QStringLiteral("\"\""), QStringLiteral("\", \""));
+}

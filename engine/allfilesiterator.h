@@ -1,0 +1,12 @@
+#pragma once
+// Listings of folder trees into caller-owned lists. Folders end in "/"; one-level results are
+// sorted without regard to case; hidden folders are neither listed nor entered, hidden files
+// are listed. A folder reached again (the same folder through a symbolic link) is left out of a
+// tree listing, neither listed nor entered a second time, so a link loop cannot make it endless.
+#include <QString>
+#include <QStringList>
+
+void ListSubFolders(const QString &path, QStringList &list);
+void ListFiles(const QString &mask, QStringList &list);
+void ListFolderTree(const QString &path, QStringList &folders);
+void ListFileTree(const QString &path, QStringList &files, QStringList &folders);

@@ -1,0 +1,16 @@
+#pragma once
+// The four folders every part of the program works with, full paths ending in "/".
+#include <QString>
+
+struct TModFolders {
+    QString Game;    // the game folder (working directory at start)
+    QString Mods;    // game folder + mods folder name + "/"
+    QString Backup;  // mods folder + "!BACKUP/"
+    QString Logs;    // mods folder + "!INSTLOGS/"
+
+    static TModFolders ForGame(const QString &gameFolder, const QString &modsFolderName);
+    QString ModFolder(const QString &modName) const { return Mods + modName + "/"; }
+    // install-log folder + mod name + " install.log"
+    QString InstallLog(const QString &modName) const { return Logs + modName + " install.log"; }
+    QString ActivationRecord() const { return Mods + "QVORA.ini"; }
+};

@@ -1,0 +1,67 @@
+#include "engine/installlog.h"
+
+#include "platform/paths.h"
+
+namespace {
+
+const QString FolderPrefix = QStringLiteral("NEWFLDR|");
+const QString RemovalPrefix = QStringLiteral("REMFILE|");
+const QString MarkerSuffix = QStringLiteral("-REMOVE");
+const QString DocumentationFolder = QStringLiteral("documentation\\");
+
+} // namespace
+
+TLogLine ParseLogLine(const QString &line)
+{
+    if (line.startsWith(FolderPrefix))
+        return {lkFolder, line.mid(FolderPrefix.size())};
+    if (line.startsWith(RemovalPrefix))
+        return {lkRemoval, line.mid(RemovalPrefix.size())};
+    return {lkFile, line};
+}
+
+QString FolderLine(const QString &relativeFolder)
+{
+    return FolderPrefix + relativeFolder;
+}
+
+QString RemovalLine(const QString &relativeFolder, const QString &fileName)
+{
+    return RemovalPrefix + relativeFolder + fileName;
+}
+
+QString FileLine(const QString &relativeFolder, const QString &fileName)
+{
+    return relativeFolder + fileName;
+}
+
+QString RelativeFolder(const QString &modFolder, const QString &listedFolder)
+{
+    const QString below = listedFolder.mid(modFolder.size());
+    return below.isEmpty() ? QStringLiteral("\\") : paths::nativeToStored(below);
+}
+
+bool IsStorableName(const QString &nameBelowModFolder)
+{
+    return !nameBelowModFolder.contains(u'\\');
+}
+
+bool IsDocumentationFolder(const QString &relativeFolder)
+{
+    return relativeFolder.startsWith(DocumentationFolder, Qt::CaseInsensitive);
+}
+
+bool IsRemovalMarker(const QString &fileName)
+{
+    return fileName.endsWith(MarkerSuffix, Qt::CaseInsensitive);
+}
+
+QString RemovalTarget(const QString &markerName)
+{
+    return markerName.chopped(MarkerSuffix.size()).trimmed();
+}
+
+QString BackupFileName(const QString &fileName, const QString &modName)
+{
+    return fileName + u'.' + modName;
+}

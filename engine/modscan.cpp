@@ -1,0 +1,98 @@
+#include "engine/modengine.h"
+
+#include "engine/allfilesiterator.h"
+#include "engine/installlog.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/collate.h"
+#include "platform/fileops.h"
+#include "platform/paths.h"
+#include "platform/textfile.h"
+
+#include <QSet>
+
+namespace {
+
+// One logged mod's install log, read once per scan, as case-folded sets.
+struct TLogIndex {
+    QString ModName;
+    QSet<QString> Folders; // relative folders of folder lines
+    QSet<QString> Files;   // paths of file lines and removal lines
+};
+
+TLogIndex ReadLogIndex(const TModFolders &folders, const QString &modName)
+{
+    TLogIndex index;
+    index.ModName = modName;
+    const QStringList lines = textfile::readLines(folders.InstallLog(modName));
+    for (const QString &line : lines) {
+        const TLogLine entry = ParseLogLine(line);
+        (entry.Kind == lkFolder ? index.Folders : index.Files).insert(entry.Path.toCaseFolded());
+    }
+    return index;
+}
+
+} // namespace
+
+QStringList LoggedMods(const TModFolders &folders, const QStringList &activated)
+{
+    QStringList logged;
+    for (const QString &modName : activated) {
+        if (fileops::fileExists(folders.InstallLog(modName)))
+            logged.append(modName);
+    }
+    return logged;
+}
+
+TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFolder,
+                               const QStringList &loggedMods)
+{
+    QList<TLogIndex> logs;
+    for (const QString &modName : loggedMods)
+        logs.append(ReadLogIndex(folders, modName));
+    const QString alreadyAdded = LookupMessage(
+        QStringLiteral("Folder \"%0:s\" has already been added by the \"%1:s\" mod."),
+        QStringLiteral("strAlreadyAdded"));
+    const QString alreadyAltered = LookupMessage(
+        QStringLiteral("\"%0:s\" has already been altered by the \"%1:s\" mod."),
+        QStringLiteral("strAlreadyAltered"));
+
+    TConflictScan scan;
+    QSet<QString> conflicting;
+    const auto report = [&](const QString &format, const QString &what, const QString &modName) {
+        scan.Report += FormatMessage(format, {what, modName}) + QStringLiteral("\r\n");
+        if (!conflicting.contains(modName.toCaseFolded())) {
+            conflicting.insert(modName.toCaseFolded());
+            scan.ConflictingMods.append(modName);
+        }
+    };
+
+    QStringList folderList;
+    ListFolderTree(paths::withTrailingSlash(modFolder), folderList);
+    const QString modRoot = folderList.first();
+    for (const QString &folder : folderList) {
+        const QString relativeFolder = RelativeFolder(modRoot, folder);
+        if (!IsStorableName(folder.mid(modRoot.size())) || IsDocumentationFolder(relativeFolder))
+            continue;
+        const QString foldedFolder = relativeFolder.toCaseFolded();
+        for (const TLogIndex &log : logs) {
+            if (log.Folders.contains(foldedFolder))
+                report(alreadyAdded, relativeFolder.chopped(1), log.ModName);
+        }
+        QStringList files;
+        ListFiles(folder + QStringLiteral("*.*"), files);
+        for (const QString &file : files) {
+            const QString name = file.mid(folder.size());
+            if (!IsStorableName(name))
+                continue;
+            const QString compared = IsRemovalMarker(name) ? RemovalTarget(name) : name;
+            const QString key = (relativeFolder + compared).toCaseFolded();
+            for (const TLogIndex &log : logs) {
+                if (log.Files.contains(key))
+                    report(alreadyAltered, compared, log.ModName);
+            }
+        }
+    }
+    collate::sortNoCase(scan.ConflictingMods);
+    return scan;
+}

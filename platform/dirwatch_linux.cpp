@@ -1,0 +1,403 @@
+#include "platform/dirwatch.h"
+
+#include "platform/error.h"
+
+#include <QFile>
+#include <QSet>
+#include <cerrno>
+#include <dirent.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace dirwatch {
+
+namespace {
+
+constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
+// How long to wait for the second half of a rename when a read ended between the two halves.
+constexpr int RenameTailMs = 10;
+
+uint32_t maskFor(quint32 filter, bool subTree)
+{
+    // Deletion of the folder itself is always wanted: it ends the watch.
+    uint32_t mask = IN_DELETE_SELF | IN_EXCL_UNLINK;
+    // Following sub-folders needs their creation, removal and renames whatever is reported.
+    if ((filter & (FilterFileName | FilterDirName)) || subTree)
+        mask |= NameEvents;
+    if (filter & FilterCreation)
+        mask |= IN_CREATE;
+    if (filter & (FilterAttributes | FilterSecurity))
+        mask |= IN_ATTRIB;
+    if (filter & (FilterSize | FilterLastWrite))
+        mask |= IN_MODIFY;
+    if (filter & FilterLastAccess)
+        mask |= IN_ACCESS;
+    return mask;
+}
+
+bool isGone(int code)
+{
+    return code == ENOENT || code == ENOTDIR;
+}
+
+} // namespace
+
+AbortSignal::AbortSignal()
+    : FHandle(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (FHandle < 0)
+        throw QvoraError(QStringLiteral("Unable to create the stop signal of the folder watcher: %1")
+                             .arg(qt_error_string(errno)));
+}
+
+AbortSignal::~AbortSignal()
+{
+    ::close(FHandle);
+}
+
+void AbortSignal::signal()
+{
+    const quint64 one = 1;
+    // The only other failure is a counter already at its maximum, which is raised anyway.
+    while (::write(FHandle, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+struct Watch::Impl {
+    int fd = -1;
+    int rootWd = -1;
+    QString directory; // ends with "/"
+    quint32 filter = 0;
+    bool subTree = false;
+    uint32_t mask = 0;
+    // Watched folder of each watch, relative to the root: "" for the root, else ending in "/".
+    std::unordered_map<int, QString> folders;
+    alignas(inotify_event) char buffer[16384];
+
+    // First half of a rename, waiting for its second half by cookie.
+    struct PendingMove {
+        qsizetype index; // of its record, -1 when none was recorded
+        QString name;
+        bool isDir;
+    };
+    std::unordered_map<uint32_t, PendingMove> pending;
+
+    // Entries found by the scan of a new folder. One created after the folder's watch was in
+    // place also has its own creation event queued, which must not report or scan it a second
+    // time; such an event was queued before the scan ended, so the names are kept only until
+    // the bytes queued at that point have been read.
+    QSet<QString> scanned;
+    qsizetype scannedBytesLeft = 0;
+
+    ~Impl()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // The folder as the user named it, for messages.
+    QString shownName() const { return directory.size() > 1 ? directory.chopped(1) : directory; }
+
+    bool reportsNames(bool isDir) const
+    {
+        return filter & (isDir ? FilterDirName : FilterFileName);
+    }
+
+    // Watches the folder relative (ending in "/") and everything below it. When added is
+    // given, the entries found inside are recorded as added: they may have appeared before
+    // the watch was in place. Returns 0 or the system error code.
+    int watchTree(const QString &relative, std::vector<Change> *added)
+    {
+        const QByteArray path = QFile::encodeName(directory + relative);
+        const int wd = inotify_add_watch(fd, path.constData(), mask | IN_ONLYDIR | IN_DONT_FOLLOW);
+        // A folder that went away again has its removal reported by its parent.
+        if (wd < 0)
+            return isGone(errno) ? 0 : errno;
+        folders[wd] = relative;
+        return watchChildren(relative, added);
+    }
+
+    int watchChildren(const QString &relative, std::vector<Change> *added)
+    {
+        const QByteArray path = QFile::encodeName(directory + relative);
+        DIR *dir = opendir(path.constData());
+        if (!dir)
+            return isGone(errno) ? 0 : errno;
+        int result = 0;
+        while (const dirent *entry = readdir(dir)) {
+            const QByteArray raw(entry->d_name);
+            if (raw == "." || raw == "..")
+                continue;
+            bool isDir = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info;
+                isDir = lstat((path + raw).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            }
+            const QString name = relative + QFile::decodeName(raw);
+            if (added) {
+                scanned.insert(name);
+                if (reportsNames(isDir) || (filter & FilterCreation))
+                    added->push_back({ActionAdded, name});
+            }
+            if (isDir && (result = watchTree(name + QLatin1Char('/'), added)) != 0)
+                break;
+        }
+        closedir(dir);
+        return result;
+    }
+
+    // A folder renamed inside the tree: its watches and those below it follow the new name.
+    bool renameTree(const QString &from, const QString &to, Failure &failure)
+    {
+        bool watched = false;
+        for (auto &[wd, folder] : folders) {
+            if (folder.startsWith(from)) {
+                folder.replace(0, from.size(), to);
+                watched = watched || folder == to;
+            }
+        }
+        // Renamed before its watch could be added: watch it under its new name.
+        return watched || watchOrFail(to, nullptr, failure);
+    }
+
+    void forgetTree(const QString &relative)
+    {
+        for (auto it = folders.begin(); it != folders.end();) {
+            if (it->second.startsWith(relative)) {
+                inotify_rm_watch(fd, it->first);
+                it = folders.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // The second half of a rename follows the first at once, so a change inside a folder
+    // whose move is still unpaired means the folder has left the tree: stop following it.
+    bool insideUnpairedMove(const QString &folder)
+    {
+        for (const auto &[cookie, move] : pending) {
+            const QString moved = move.name + QLatin1Char('/');
+            if (move.isDir && folder.startsWith(moved)) {
+                forgetTree(moved);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool watchOrFail(const QString &relative, std::vector<Change> *added, Failure &failure)
+    {
+        const int code = watchTree(relative, added);
+        if (code == 0)
+            return true;
+        failure = {code, QStringLiteral("Unable to watch the folder %1: %2")
+                             .arg((directory + relative).chopped(1), qt_error_string(code))};
+        return false;
+    }
+
+    // Translates the events in buffer[0, size). False when the watch has ended.
+    bool translate(qsizetype size, std::vector<Change> &changes, Failure &failure)
+    {
+        for (qsizetype offset = 0; offset < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+            const qsizetype eventSize = qsizetype(sizeof(inotify_event)) + event->len;
+            offset += eventSize;
+            if (!scanned.isEmpty()) {
+                if (scannedBytesLeft <= 0)
+                    scanned.clear();
+                else
+                    scannedBytesLeft -= eventSize;
+            }
+            if (event->mask & IN_Q_OVERFLOW) {
+                changes.push_back({ActionModified, QString()});
+                continue;
+            }
+            const auto folder = folders.find(event->wd);
+            if (folder == folders.end())
+                continue; // a watch already given up
+            if (event->wd == rootWd && (event->mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))) {
+                if (event->mask & IN_UNMOUNT)
+                    failure = {ENODEV, QStringLiteral("The file system of the watched folder %1 "
+                                                      "was unmounted").arg(shownName())};
+                else
+                    failure = {ENOENT, QStringLiteral("The watched folder %1 no longer exists")
+                                           .arg(shownName())};
+                return false;
+            }
+            if (event->mask & IN_IGNORED) {
+                folders.erase(folder);
+                continue;
+            }
+            if (insideUnpairedMove(folder->second))
+                continue;
+            // Changes of a folder itself are reported by its parent, with its name.
+            if (event->len == 0 || event->name[0] == '\0')
+                continue;
+            const QString name = folder->second + QFile::decodeName(event->name);
+            const bool isDir = event->mask & IN_ISDIR;
+            const bool names = reportsNames(isDir);
+            if (scanned.remove(name) && (event->mask & IN_CREATE))
+                continue;
+            if (event->mask & IN_CREATE) {
+                if (names || (filter & FilterCreation))
+                    changes.push_back({ActionAdded, name});
+                if (isDir && subTree) {
+                    if (!watchOrFail(name + QLatin1Char('/'), &changes, failure))
+                        return false;
+                    if (!scanned.isEmpty())
+                        scannedBytesLeft = size - offset + queuedBytes();
+                }
+            } else if (event->mask & IN_DELETE) {
+                if (names)
+                    changes.push_back({ActionRemoved, name});
+            } else if (event->mask & IN_MOVED_FROM) {
+                // Removed unless the second half of a rename follows.
+                qsizetype index = -1;
+                if (names) {
+                    index = qsizetype(changes.size());
+                    changes.push_back({ActionRemoved, name});
+                }
+                pending[event->cookie] = {index, name, isDir};
+            } else if (event->mask & IN_MOVED_TO) {
+                const auto from = pending.find(event->cookie);
+                if (from != pending.end()) {
+                    const PendingMove move = from->second;
+                    pending.erase(from);
+                    if (move.index >= 0) {
+                        changes[move.index].action = ActionRenamedOld;
+                        changes.push_back({ActionRenamedNew, name});
+                    }
+                    if (isDir && subTree
+                        && !renameTree(move.name + QLatin1Char('/'), name + QLatin1Char('/'), failure))
+                        return false;
+                } else {
+                    if (names)
+                        changes.push_back({ActionAdded, name});
+                    if (isDir && subTree && !watchOrFail(name + QLatin1Char('/'), nullptr, failure))
+                        return false;
+                }
+            } else if (event->mask & (IN_ATTRIB | IN_MODIFY | IN_ACCESS)) {
+                changes.push_back({ActionModified, name});
+            }
+        }
+        return true;
+    }
+
+    qsizetype queuedBytes() const
+    {
+        int queued = 0;
+        return ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
+    }
+
+    // Reads what is waiting: 0 bytes when nothing is, -1 on failure.
+    qsizetype readEvents(Failure &failure)
+    {
+        for (;;) {
+            const ssize_t size = ::read(fd, buffer, sizeof buffer);
+            if (size >= 0)
+                return size;
+            if (errno == EAGAIN)
+                return 0;
+            if (errno != EINTR) {
+                const int code = errno;
+                failure = {code, QStringLiteral("Unable to read the changes in the watched folder "
+                                                "%1: %2").arg(shownName(), qt_error_string(code))};
+                return -1;
+            }
+        }
+    }
+};
+
+Watch::Watch(std::unique_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
+
+Watch::~Watch() = default;
+
+std::unique_ptr<Watch> Watch::open(const QString &directory, quint32 filter, bool subTree,
+                                   int &errorCode)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->directory = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    impl->filter = filter;
+    impl->subTree = subTree;
+    impl->mask = maskFor(filter, subTree);
+    impl->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (impl->fd < 0) {
+        errorCode = errno;
+        return nullptr;
+    }
+    // The folder itself may be a link to a folder; links below it are not followed.
+    impl->rootWd = inotify_add_watch(impl->fd, QFile::encodeName(directory).constData(),
+                                     impl->mask | IN_ONLYDIR);
+    if (impl->rootWd < 0) {
+        errorCode = errno;
+        return nullptr;
+    }
+    impl->folders[impl->rootWd] = QString();
+    if (subTree) {
+        const int code = impl->watchChildren(QString(), nullptr);
+        if (code != 0) {
+            errorCode = code;
+            return nullptr;
+        }
+    }
+    errorCode = 0;
+    return std::unique_ptr<Watch>(new Watch(std::move(impl)));
+}
+
+Watch::Wake Watch::wait(const AbortSignal &abort, Failure &failure)
+{
+    pollfd handles[2] = {{abort.FHandle, POLLIN, 0}, {d->fd, POLLIN, 0}};
+    for (;;) {
+        if (poll(handles, 2, -1) >= 0)
+            break;
+        if (errno != EINTR) {
+            const int code = errno;
+            failure = {code, QStringLiteral("Unable to wait for changes in the watched folder %1: %2")
+                                 .arg(d->shownName(), qt_error_string(code))};
+            return Wake::Failed;
+        }
+    }
+    if (handles[0].revents != 0)
+        return Wake::Aborted;
+    if (handles[1].revents & POLLIN)
+        return Wake::Changes;
+    failure = {EIO, QStringLiteral("The change notification of the watched folder %1 failed")
+                        .arg(d->shownName())};
+    return Wake::Failed;
+}
+
+bool Watch::read(std::vector<Change> &changes, Failure &failure)
+{
+    d->pending.clear();
+    qsizetype size = d->readEvents(failure);
+    if (size < 0 || !d->translate(size, changes, failure))
+        return false;
+    // A read may end between the two halves of a rename; the second follows at once.
+    if (!d->pending.empty()) {
+        pollfd handle = {d->fd, POLLIN, 0};
+        if (poll(&handle, 1, RenameTailMs) > 0) {
+            size = d->readEvents(failure);
+            if (size < 0 || !d->translate(size, changes, failure))
+                return false;
+        }
+    }
+    // What is still unpaired left the watched tree.
+    for (const auto &[cookie, move] : d->pending) {
+        if (move.isDir && d->subTree)
+            d->forgetTree(move.name + QLatin1Char('/'));
+    }
+    d->pending.clear();
+    return true;
+}
+
+} // namespace dirwatch

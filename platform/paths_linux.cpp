@@ -1,0 +1,145 @@
+#include "platform/paths.h"
+
+#include "platform/fileops.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace paths {
+
+namespace {
+
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+// ".." and, for the sake of file systems that drop trailing dots and blanks, any name made
+// of two or more dots and blanks only.
+bool isParentReference(QStringView part)
+{
+    int dots = 0;
+    for (const QChar c : part) {
+        if (c == u'.')
+            ++dots;
+        else if (c != u' ')
+            return false;
+    }
+    return dots >= 2;
+}
+
+} // namespace
+
+QString storedToNative(const QString &stored)
+{
+    QString native = stored;
+    native.replace(u'\\', u'/');
+    return native;
+}
+
+QString nativeToStored(const QString &native)
+{
+    QString stored = native;
+    stored.replace(u'/', u'\\');
+    return stored;
+}
+
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QString withTrailingSlash(const QString &path)
+{
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+QString resolveNoCase(const QString &base, const QString &relative)
+{
+    QString result = withTrailingSlash(base);
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    bool matching = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (matching && !entryExists(result + part)) {
+            const QString actual = FolderNames(result).resolve(part);
+            // Once a component is missing, nothing below it can exist either.
+            matching = actual != part;
+            result += actual;
+        } else {
+            result += part;
+        }
+        if (i + 1 < parts.size() || relative.endsWith(u'/'))
+            result += u'/';
+    }
+    return result;
+}
+
+bool staysInside(const QString &relative)
+{
+    if (relative.startsWith(u'/'))
+        return false;
+    if (relative.size() >= 2 && isSeparator(relative.at(0)) && isSeparator(relative.at(1)))
+        return false;
+    if (relative.size() >= 2 && relative.at(1) == u':' && relative.at(0).isLetter())
+        return false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= relative.size(); ++i) {
+        if (i < relative.size() && !isSeparator(relative.at(i)))
+            continue;
+        if (isParentReference(QStringView(relative).sliced(start, i - start)))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+FolderNames::FolderNames(const QString &folder)
+{
+    QList<fileops::FolderEntry> entries;
+    fileops::readFolder(folder, entries);
+    for (const fileops::FolderEntry &entry : entries)
+        add(entry.Name);
+}
+
+QString FolderNames::resolve(const QString &name) const
+{
+    const auto it = FByFolded.constFind(name.toCaseFolded());
+    if (it == FByFolded.cend() || it->contains(name))
+        return name;
+    return it->first();
+}
+
+bool FolderNames::contains(const QString &name) const
+{
+    return FByFolded.contains(name.toCaseFolded());
+}
+
+void FolderNames::add(const QString &name)
+{
+    QStringList &names = FByFolded[name.toCaseFolded()];
+    const auto at = std::lower_bound(names.begin(), names.end(), name);
+    if (at == names.end() || *at != name)
+        names.insert(at, name);
+}
+
+void FolderNames::remove(const QString &name)
+{
+    const QString folded = name.toCaseFolded();
+    const auto it = FByFolded.find(folded);
+    if (it == FByFolded.end())
+        return;
+    it->removeOne(name);
+    if (it->isEmpty())
+        FByFolded.erase(it);
+}
+
+} // namespace paths

@@ -1,0 +1,41 @@
+#pragma once
+// Text files: written as UTF-8 without BOM with CR LF after every line; read with BOM
+// detection (UTF-8, UTF-16 LE/BE), else UTF-8 when valid, else Windows-1252.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace textfile {
+
+QString decode(const QByteArray &bytes);
+// Splits at CR LF, lone CR or lone LF; a final line end does not start an empty line.
+QStringList splitLines(const QString &text);
+QByteArray encodeLines(const QStringList &lines);
+
+// Raises QvoraError "Cannot open file "<path>". <reason>" when the file cannot be read.
+QStringList readLines(const QString &path);
+// Replaces the file atomically (temporary file in the same folder, then rename).
+// Raises QvoraError naming the file when it cannot be written.
+void writeLines(const QString &path, const QStringList &lines);
+
+// A file written one line at a time, each line flushed to the file as soon as it is added,
+// so that an interruption leaves exactly the lines written so far.
+class LineWriter {
+public:
+    // Creates or truncates the file; raises QvoraError naming the file on failure.
+    explicit LineWriter(const QString &path);
+    ~LineWriter();
+    LineWriter(const LineWriter &) = delete;
+    LineWriter &operator=(const LineWriter &) = delete;
+    // Raises QvoraError naming the file when the line cannot be written.
+    void append(const QString &line);
+    void close();
+    QString path() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace textfile

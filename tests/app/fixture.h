@@ -1,0 +1,133 @@
+#pragma once
+// Shared by the window tests: a temporary game folder, scripted answers for every question
+// the main window asks, and small file helpers.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class TScriptedDialogs : public TDialogs {
+public:
+    struct Shown {
+        QString text, title;
+        TButtons buttons;
+        TIcon icon;
+    };
+    QList<Shown> shown;
+    QList<TAnswer> answers; // taken in order; an empty queue answers No / Cancel / OK
+    QStringList openedUrls;
+    QString fileToOpen, fileToSave;
+
+    TAnswer MessageBox(QWidget *, const QString &text, const QString &title, TButtons buttons,
+                       TIcon icon) override
+    {
+        shown.append({text, title, buttons, icon});
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
+    }
+    QString OpenFile(QWidget *) override { return fileToOpen; }
+    QString SaveFile(QWidget *) override { return fileToSave; }
+    void OpenUrl(const QString &url) override { openedUrls << url; }
+};
+
+inline void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+inline QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+// A game folder whose settings already name the mods folder "MODS".
+class TGameFixture {
+public:
+    QTemporaryDir dir;
+    QString game;
+    QString mods;
+    QString oldCwd;
+    TScriptedDialogs dialogs;
+    std::unique_ptr<TfrmMainForm> form;
+
+    TGameFixture()
+    {
+        game = dir.path() + "/";
+        mods = game + "MODS/";
+        oldCwd = QDir::currentPath();
+        WriteFile(game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
+        QDir().mkpath(mods);
+    }
+    ~TGameFixture()
+    {
+        form.reset();
+        QDir::setCurrent(oldCwd);
+    }
+    void AddMod(const QString &name, const QStringList &files = {})
+    {
+        QDir().mkpath(mods + name);
+        for (const QString &f : files)
+            WriteFile(mods + name + "/" + f, ("content of " + name + "/" + f).toUtf8());
+    }
+    TfrmMainForm *Open(const QStringList &args = {})
+    {
+        QDir::setCurrent(game);
+        form = std::make_unique<TfrmMainForm>(&dialogs, args);
+        form->show();
+        return form.get();
+    }
+    static QStringList Captions(const QListWidget *list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    static int IndexOf(const QListWidget *list, const QString &caption)
+    {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text() == caption)
+                return i;
+        return -1;
+    }
+};
+
+// Handles the next modal window that appears (the warning before enabling, for example):
+// the handler gets the window and answers it. Polling stops with this object.
+class TModalAnswer {
+public:
+    explicit TModalAnswer(std::function<void(QWidget *)> handler) : FHandler(std::move(handler))
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                FTimer.stop();
+                ++count;
+                FHandler(modal);
+                FTimer.start();
+            }
+        });
+        FTimer.start();
+    }
+    int count = 0;
+
+private:
+    std::function<void(QWidget *)> FHandler;
+    QTimer FTimer;
+};

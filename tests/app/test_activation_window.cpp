@@ -1,0 +1,219 @@
+// Enabling and disabling from the main window: warnings, refusals, questions, records.
+#include "fixture.h"
+
+#include "engine/activationrecord.h"
+#include "engine/filesaltered.h"
+#include "platform/ini.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+class TestActivation : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void warningListsAlteredFileAndCanBeDeclined();
+    void warningAcceptedRecordsOverwriter();
+    void suppressedWarningStillRecordsOverwriter();
+    void folderConflictLine();
+    void refusalNamesEveryOverwriter();
+    void missingLogQuestion_data();
+    void missingLogQuestion();
+    void disableAllCountsWhatStays();
+    void buttonsWorkInListOrder();
+    void dropOntoActivatedListEnables();
+    void modsSectionFollowsList();
+
+private:
+    std::unique_ptr<TGameFixture> fx;
+    TfrmMainForm *f = nullptr;
+    bool Enable(const QString &name, bool suppress = true)
+    {
+        return f->EnableMod(TGameFixture::IndexOf(f->lvAvail, name), suppress);
+    }
+    bool Disable(const QString &name)
+    {
+        return f->DisableMod(TGameFixture::IndexOf(f->lvActiv, name));
+    }
+};
+
+void TestActivation::init()
+{
+    fx = std::make_unique<TGameFixture>();
+    WriteFile(fx->game + "data/x.dat", "game x");
+    fx->AddMod("A", {"data/x.dat", "data/maps/a.map", "readme.txt"});
+    fx->AddMod("B", {"data/x.dat", "data/y.dat"});
+    fx->AddMod("C", {"c.txt"});
+    f = fx->Open();
+    frmFilesAltered = new TfrmFilesAltered(f);
+}
+
+void TestActivation::cleanup()
+{
+    delete frmFilesAltered;
+    frmFilesAltered = nullptr;
+    fx.reset();
+}
+
+void TestActivation::warningListsAlteredFileAndCanBeDeclined()
+{
+    QVERIFY(Enable("A"));
+    QString report, caption;
+    TModalAnswer answer([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmFilesAltered *>(w);
+        QVERIFY(window);
+        report = window->mmoFilesAltered->toPlainText();
+        caption = window->windowTitle();
+        window->cmdNo->click();
+    });
+    QVERIFY(!Enable("B", false));
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(caption, QString("Warning enabling \"B\"!"));
+    QCOMPARE(report, QString("\"x.dat\" has already been altered by the \"A\" mod.\n"));
+    // Declined: nothing changed.
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, "B") >= 0);
+    QVERIFY(!QFileInfo::exists(fx->mods + "!INSTLOGS/B install.log"));
+    QCOMPARE(ReadFile(fx->game + "data/x.dat"), QByteArray("content of A/data/x.dat"));
+    QVERIFY(TActivationRecord(fx->mods).Overwriters("A").isEmpty());
+}
+
+void TestActivation::warningAcceptedRecordsOverwriter()
+{
+    QVERIFY(Enable("A"));
+    TModalAnswer answer([](QWidget *w) { qobject_cast<TfrmFilesAltered *>(w)->cmdYes->click(); });
+    QVERIFY(Enable("B", false));
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "B"}));
+    QCOMPARE(TActivationRecord(fx->mods).Overwriters("A"), QString("B"));
+    QCOMPARE(ReadFile(fx->game + "data/x.dat"), QByteArray("content of B/data/x.dat"));
+}
+
+void TestActivation::suppressedWarningStillRecordsOverwriter()
+{
+    QVERIFY(Enable("A"));
+    TModalAnswer answer([](QWidget *w) { w->close(); });
+    QVERIFY(Enable("B", true));
+    QCOMPARE(answer.count, 0);
+    QCOMPARE(TActivationRecord(fx->mods).Overwriters("A"), QString("B"));
+}
+
+void TestActivation::folderConflictLine()
+{
+    fx->AddMod("D", {"data/maps/d.map"});
+    f->RefreshLists();
+    QVERIFY(Enable("A"));
+    QString report;
+    TModalAnswer answer([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmFilesAltered *>(w);
+        report = window->mmoFilesAltered->toPlainText();
+        window->cmdYes->click();
+    });
+    QVERIFY(Enable("D", false));
+    QCOMPARE(report, QString("Folder \"data\\maps\" has already been added by the \"A\" mod.\n"));
+}
+
+void TestActivation::refusalNamesEveryOverwriter()
+{
+    QVERIFY(Enable("A"));
+    QVERIFY(Enable("B"));
+    QVERIFY(Enable("C"));
+    TActivationRecord(fx->mods).AddOverwriter("A", "C");
+    QVERIFY(!Disable("A"));
+    QCOMPARE(fx->dialogs.shown.size(), 1);
+    QCOMPARE(fx->dialogs.shown.first().text,
+             QString("\"A\" cannot be disabled as \"B\", \"C\" has overwritten files and must be "
+                     "removed first."));
+    QCOMPARE(fx->dialogs.shown.first().title, QString("Mod cannot be disabled!"));
+    QCOMPARE(fx->dialogs.shown.first().icon, TDialogs::icError);
+    QVERIFY(TGameFixture::IndexOf(f->lvActiv, "A") >= 0);
+}
+
+void TestActivation::missingLogQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no keeps it") << false;
+    QTest::newRow("yes removes it") << true;
+}
+
+void TestActivation::missingLogQuestion()
+{
+    QFETCH(bool, yes);
+    QVERIFY(Enable("C"));
+    QFile::remove(fx->mods + "!INSTLOGS/C install.log");
+    fx->dialogs.answers << (yes ? TDialogs::anYes : TDialogs::anNo);
+    QCOMPARE(Disable("C"), yes);
+    QCOMPARE(fx->dialogs.shown.first().title, QString("Problem disabling mod"));
+    QVERIFY(fx->dialogs.shown.first().text.startsWith("Cannot find install log for \"C\"."));
+    QCOMPARE(TGameFixture::IndexOf(f->lvActiv, "C") >= 0, !yes);
+    // No file is touched either way: C's installed file stays in the game folder.
+    QVERIFY(QFileInfo::exists(fx->game + "c.txt"));
+    QCOMPARE(TActivationRecord(fx->mods).ActivatedInOrder(), yes ? QStringList() : QStringList{"C"});
+}
+
+void TestActivation::disableAllCountsWhatStays()
+{
+    QVERIFY(Enable("A"));
+    QVERIFY(Enable("B"));
+    QVERIFY(Enable("C"));
+    QCOMPARE(f->DisableAll(), 0);
+    QCOMPARE(ReadFile(fx->game + "data/x.dat"), QByteArray("game x"));
+
+    QVERIFY(Enable("A"));
+    QVERIFY(Enable("C"));
+    TActivationRecord(fx->mods).AddOverwriter("A", "C");
+    QFile::remove(fx->mods + "!INSTLOGS/C install.log");
+    fx->dialogs.answers << TDialogs::anNo;
+    QCOMPARE(f->DisableAll(), 2);
+    QCOMPARE(fx->dialogs.shown.size(), 2); // the question for C, then A's refusal
+    QCOMPARE(fx->dialogs.shown.at(1).title, QString("Mod cannot be disabled!"));
+}
+
+void TestActivation::buttonsWorkInListOrder()
+{
+    f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "C"))->setSelected(true);
+    f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "A"))->setSelected(true);
+    f->cmdEnable->click();
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "C"}));
+    QVERIFY(Enable("B"));
+    // A overwritten by B: disabling A and B together works only last activated first.
+    QCOMPARE(TActivationRecord(fx->mods).Overwriters("A"), QString("B"));
+    f->lvActiv->item(0)->setSelected(true);
+    f->lvActiv->item(2)->setSelected(true);
+    f->cmdDisable->click();
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
+    QVERIFY(fx->dialogs.shown.isEmpty());
+    QCOMPARE(f->StatusText(), QString("3 mod mevcut (1 aktif)"));
+}
+
+void TestActivation::dropOntoActivatedListEnables()
+{
+    f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "C"))->setSelected(true);
+    f->lvActivDragDrop(f->lvAvail);
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
+    f->lvActiv->item(0)->setSelected(true);
+    f->lvActivDragDrop(f->lvActiv); // onto its own list: refused
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
+    f->lvAvailDragDrop(f->lvActiv);
+    QVERIFY(TGameFixture::Captions(f->lvActiv).isEmpty());
+}
+
+void TestActivation::modsSectionFollowsList()
+{
+    QVERIFY(Enable("C"));
+    QVERIFY(Enable("A"));
+    const IniFile ini(fx->mods + "QVORA.ini");
+    QCOMPARE(ini.readKeys("MODS"), (QStringList{"C", "A"}));
+    QCOMPARE(ini.readInt("MODS", "A", 0), 2);
+    QVERIFY(Disable("A"));
+    QCOMPARE(ini.readKeys("MODS"), QStringList{"C"});
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, "A") >= 0);
+    // A mod whose folder is gone leaves both lists when disabled.
+    QDir(fx->mods + "C").removeRecursively();
+    QVERIFY(Disable("C"));
+    QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "C"), -1);
+    QVERIFY(f->lvActiv->count() == 0);
+}
+
+QTEST_MAIN(TestActivation)
+#include "test_activation_window.moc"

@@ -1,0 +1,202 @@
+// The real qvora executable driven through its command line, headless, in temporary game
+// folders: results on standard output, changes on disk, forwarding to a running instance.
+#include "fixture.h"
+
+#include "platform/ini.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+
+namespace {
+
+QString Exe() { return qEnvironmentVariable("QVORA_EXE"); }
+
+struct TGame {
+    QTemporaryDir dir;
+    QString game, mods;
+    TGame()
+    {
+        game = dir.path() + "/";
+        mods = game + "MODS/";
+        WriteFile(game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
+        for (const char *name : {"ModA", "ModB", "ModC"})
+            WriteFile(mods + name + "/" + name + ".txt", name);
+    }
+    QStringList Activated() const { return IniFile(mods + "QVORA.ini").readKeys("MODS"); }
+};
+
+void Prepare(QProcess &p, const QString &cwd)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(cwd);
+}
+
+// Runs qvora to its end; returns what it printed on standard output.
+QByteArray Run(const QString &cwd, const QStringList &args, int timeoutMs = 60000)
+{
+    QProcess p;
+    Prepare(p, cwd);
+    p.start(Exe(), args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return "<timeout>";
+    }
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void enableThenDisable();
+    void disableAllWithNothingActivated();
+    void saveThenLoad();
+    void loadNamingDeletedModChangesNothing();
+    void targetSwitch_data();
+    void targetSwitch();
+    void forwardingToRunningInstance();
+    void startAfterKilledInstance();
+    void gameFoldersAreIndependent();
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY2(QFileInfo(Exe()).isExecutable(), "QVORA_EXE must name the built qvora");
+}
+
+void TestCommandLine::enableThenDisable()
+{
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "/x"}), QByteArray("2\n"));
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY(QFileInfo::exists(g.mods + "!INSTLOGS/ModA install.log"));
+    QCOMPARE(Run(g.game, {"/d", "moda", "ModB", "/x"}), QByteArray("2\n"));
+    QVERIFY(g.Activated().isEmpty());
+    QVERIFY(!QFileInfo::exists(g.game + "ModA.txt"));
+}
+
+void TestCommandLine::disableAllWithNothingActivated()
+{
+    TGame g;
+    QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("-1\n"));
+    QCOMPARE(Run(g.game, {"/e", "ModC", "NoSuchMod", "/x"}), QByteArray("1\n"));
+    QCOMPARE(Run(g.game, {"/DA", "/X"}), QByteArray("0\n"));
+}
+
+void TestCommandLine::saveThenLoad()
+{
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModC", "ModA", "/x"}), QByteArray("2\n"));
+    // A profile path full of "/h" and "/x" is a file name, not a switch.
+    const QString profile = g.dir.path() + "/home/x/p.qvp";
+    QDir().mkpath(QFileInfo(profile).absolutePath());
+    QCOMPARE(Run(g.game, {"/s", profile, "/x"}), QByteArray("2\n"));
+    QCOMPARE(ReadFile(profile), QByteArray("ModC\r\nModA\r\n"));
+    QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("0\n"));
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("2\n"));
+    QCOMPARE(g.Activated(), (QStringList{"ModC", "ModA"}));
+    QCOMPARE(Run(g.game, {"/l", "/x"}), QByteArray("-1\n"));
+}
+
+void TestCommandLine::loadNamingDeletedModChangesNothing()
+{
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
+    const QString profile = g.dir.path() + "/p.qvp";
+    WriteFile(profile, "ModB\r\nGone\r\n");
+    const QByteArray record = ReadFile(g.mods + "QVORA.ini");
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
+    QCOMPARE(ReadFile(g.mods + "QVORA.ini"), record);
+}
+
+void TestCommandLine::targetSwitch_data()
+{
+    QTest::addColumn<QString>("sw");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("decimal") << "/h4660" << QByteArray("1\n");
+    QTest::newRow("dollar hex") << "/h$1234" << QByteArray("1\n");
+    QTest::newRow("0x hex") << "/H 0x1234" << QByteArray("1\n");
+    QTest::newRow("not a number") << "/hxyz" << QByteArray("-1\n");
+}
+
+void TestCommandLine::targetSwitch()
+{
+    QFETCH(QString, sw);
+    QFETCH(QByteArray, printed);
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", sw, "/x"}), printed);
+}
+
+void TestCommandLine::forwardingToRunningInstance()
+{
+    TGame g;
+    QProcess first;
+    Prepare(first, g.game);
+    first.start(Exe(), {"/e", "ModA"});
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(g.Activated(), QStringList{"ModA"}, 30000);
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 5000);
+
+    // The second start forwards, prints the running instance's result and ends; "/x" is
+    // dropped so the running instance stays.
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}), QByteArray("1\n"));
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QVERIFY(!first.waitForFinished(300));
+    QCOMPARE(first.state(), QProcess::Running);
+    QCOMPARE(Run(g.game, {}), QByteArray());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // SIGTERM closes it like the close button: geometry saved, record released.
+    ::kill(first.processId(), SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(IniFile(g.game + "QVORA.ini").sectionExists("FORM SIZE"));
+    QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("0\n"));
+}
+
+void TestCommandLine::startAfterKilledInstance()
+{
+    TGame g;
+    QProcess first;
+    Prepare(first, g.game);
+    first.start(Exe(), {"/e", "ModA"});
+    QTRY_COMPARE_WITH_TIMEOUT(g.Activated(), QStringList{"ModA"}, 30000);
+    first.kill(); // SIGKILL: no clean-up at all
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}), QByteArray("1\n"));
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+}
+
+void TestCommandLine::gameFoldersAreIndependent()
+{
+    TGame one, two;
+    QProcess a, b;
+    Prepare(a, one.game);
+    Prepare(b, two.game);
+    a.start(Exe(), {"/e", "ModA"});
+    b.start(Exe(), {"/e", "ModC"});
+    QTRY_COMPARE_WITH_TIMEOUT(one.Activated(), QStringList{"ModA"}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(two.Activated(), QStringList{"ModC"}, 30000);
+    QCOMPARE(a.state(), QProcess::Running);
+    QCOMPARE(b.state(), QProcess::Running);
+
+    QCOMPARE(Run(two.game, {"/e", "ModB", "/x"}), QByteArray("1\n"));
+    QCOMPARE(two.Activated(), (QStringList{"ModC", "ModB"}));
+    QCOMPARE(one.Activated(), QStringList{"ModA"});
+    for (QProcess *p : {&a, &b}) {
+        ::kill(p->processId(), SIGTERM);
+        QVERIFY(p->waitForFinished(10000));
+    }
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "test_e2e_commandline.moc"

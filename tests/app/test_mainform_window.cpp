@@ -1,0 +1,227 @@
+// The main window's lists, buttons, keys and layout on real mods folders.
+#include "fixture.h"
+
+#include "engine/activationrecord.h"
+#include "watch/directorywatch.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void hiddenReservedAndFilesAreNeverListed();
+    void activatedListFollowsKeyOrder_data();
+    void activatedListFollowsKeyOrder();
+    void keyFormsShowFolderNames();
+    void zeroValuedKeyIsInBothLists();
+    void overwrittenModIsGreyUntilItsListEmpties();
+    void buttonsFollowSelection();
+    void newModFolderTakesSmallestFreeNumber();
+    void watcherSkipsRefreshForSelectedNewFolder();
+    void dragOntoSameListIsRefused();
+    void resizeSharesWidthAndStatusPanel();
+    void summaryLine();
+    void listsFollowOtherPrograms();
+};
+
+void TestMainForm::hiddenReservedAndFilesAreNeverListed()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    fx.AddMod("!backup");
+    fx.AddMod(".B");
+    WriteFile(fx.mods + "C.txt", "x");
+    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nA=1\r\n");
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList());
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
+}
+
+void TestMainForm::activatedListFollowsKeyOrder_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("values in order") << QByteArray("[MODS]\r\nZ=1\r\nA=2\r\n");
+    QTest::newRow("values swapped") << QByteArray("[MODS]\r\nZ=2\r\nA=1\r\n");
+}
+
+void TestMainForm::activatedListFollowsKeyOrder()
+{
+    QFETCH(QByteArray, record);
+    TGameFixture fx;
+    fx.AddMod("A");
+    fx.AddMod("Z");
+    fx.AddMod("m");
+    WriteFile(fx.mods + "QVORA.ini", record);
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"Z", "A"}));
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"m"});
+}
+
+void TestMainForm::keyFormsShowFolderNames()
+{
+    TGameFixture fx;
+    fx.AddMod("x=y");
+    fx.AddMod("[test]");
+    fx.AddMod("plain");
+    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nx:y=1\r\n<test]=2\r\n");
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"x=y", "[test]"}));
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"plain"});
+}
+
+void TestMainForm::zeroValuedKeyIsInBothLists()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\n");
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"A"});
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
+}
+
+void TestMainForm::overwrittenModIsGreyUntilItsListEmpties()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    fx.AddMod("B");
+    WriteFile(fx.mods + "QVORA.ini",
+              "[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
+    TfrmMainForm *f = fx.Open();
+    const QPalette palette = f->lvActiv->palette();
+    const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+    const QColor normal = palette.color(QPalette::Active, QPalette::Text);
+    QVERIFY(grey != normal);
+    QCOMPARE(f->lvActivCustomDrawItem("A", palette), grey);
+    QCOMPARE(f->lvActivCustomDrawItem("B", palette), normal);
+    TActivationRecord(fx.mods).RemoveFromOverwriters("B");
+    QCOMPARE(f->lvActivCustomDrawItem("A", palette), normal);
+}
+
+void TestMainForm::buttonsFollowSelection()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    fx.AddMod("B");
+    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nB=1\r\n");
+    TfrmMainForm *f = fx.Open();
+    QVERIFY(!f->cmdEnable->isEnabled());
+    QVERIFY(!f->cmdDisable->isEnabled());
+    QVERIFY(f->cmdDisableAll->isEnabled());
+    f->lvAvail->item(0)->setSelected(true);
+    QVERIFY(f->cmdEnable->isEnabled());
+    f->lvActiv->item(0)->setSelected(true);
+    QVERIFY(f->cmdDisable->isEnabled());
+    f->lvAvail->clearSelection();
+    QVERIFY(!f->cmdEnable->isEnabled());
+}
+
+void TestMainForm::newModFolderTakesSmallestFreeNumber()
+{
+    TGameFixture fx;
+    fx.AddMod("My New Mod Folder (1)");
+    fx.AddMod("My New Mod Folder (2)");
+    fx.AddMod("Other");
+    TfrmMainForm *f = fx.Open();
+    f->lvAvail->item(0)->setSelected(true);
+    QTest::keyClick(f->lvAvail, Qt::Key_F7);
+    QVERIFY(QFileInfo(fx.mods + "My New Mod Folder (3)").isDir());
+    const QList<QListWidgetItem *> selected = f->lvAvail->selectedItems();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->text(), QString("My New Mod Folder (3)"));
+    QVERIFY(f->lvAvail->IsEditing());
+
+    // Finishing the edit renames the folder.
+    auto *editor = f->lvAvail->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText("Renamed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QFileInfo(fx.mods + "Renamed").isDir());
+    QVERIFY(!QFileInfo::exists(fx.mods + "My New Mod Folder (3)"));
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, "Renamed") >= 0);
+}
+
+void TestMainForm::watcherSkipsRefreshForSelectedNewFolder()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    TfrmMainForm *f = fx.Open();
+    f->NewModFolder();
+    // A refresh now would end the edit and lose the selection.
+    f->WatcherNotify(nullptr, TWatchAction::waAdded, "My New Mod Folder (1)");
+    QVERIFY(f->lvAvail->IsEditing());
+    QCOMPARE(f->lvAvail->selectedItems().first()->text(), QString("My New Mod Folder (1)"));
+
+    // Another folder's notification refreshes, once the edit is over.
+    QTest::keyClick(f->lvAvail->findChild<QLineEdit *>(), Qt::Key_Escape);
+    QTRY_VERIFY(!f->lvAvail->IsEditing());
+    fx.AddMod("Later");
+    f->WatcherNotify(nullptr, TWatchAction::waModified, "Later");
+    QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "Later"), -1);
+    f->WatcherNotify(nullptr, TWatchAction::waAdded, "Later");
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, "Later") >= 0);
+}
+
+void TestMainForm::dragOntoSameListIsRefused()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    fx.AddMod("B");
+    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nB=1\r\n");
+    TfrmMainForm *f = fx.Open();
+    f->lvActiv->item(0)->setSelected(true);
+    QVERIFY(!f->lvActivDragOver(f->lvActiv));
+    QVERIFY(f->lvAvailDragOver(f->lvActiv));
+    // From the available list only with a selection.
+    QVERIFY(!f->lvActivDragOver(f->lvAvail));
+    f->lvAvail->item(0)->setSelected(true);
+    QVERIFY(f->lvActivDragOver(f->lvAvail));
+    QVERIFY(!f->lvAvailDragOver(f->lvAvail));
+}
+
+void TestMainForm::resizeSharesWidthAndStatusPanel()
+{
+    TGameFixture fx;
+    TfrmMainForm *f = fx.Open();
+    f->resize(800, 600);
+    QCOMPARE(f->sbPanel0->width() > 0 ? f->sbPanel0->minimumWidth() : -1, 600);
+    QCOMPARE(f->cmdEnable->x(), (800 - 86) / 2);
+    QCOMPARE(f->lvAvail->width(), f->cmdEnable->x() - 14);
+    QCOMPARE(f->lvActiv->x(), f->cmdEnable->x() + f->cmdEnable->width() + 6);
+    QCOMPARE(f->lvActiv->width(), f->lvAvail->width());
+    QCOMPARE(f->Label2->x(), f->lvActiv->x());
+    QCOMPARE(f->lvAvail->height(), 600 - 96 - 26);
+}
+
+void TestMainForm::summaryLine()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    fx.AddMod("B");
+    fx.AddMod("C");
+    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nC=1\r\n");
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(f->StatusText(), QString("3 mod mevcut (1 aktif)"));
+}
+
+void TestMainForm::listsFollowOtherPrograms()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    TfrmMainForm *f = fx.Open();
+    QVERIFY(f->FDirectoryWatch && f->FDirectoryWatch->Running());
+    QCOMPARE(QProcess::execute("mkdir", {fx.mods + "FromOutside"}), 0);
+    QTRY_VERIFY(TGameFixture::IndexOf(f->lvAvail, "FromOutside") >= 0);
+    QCOMPARE(QProcess::execute("mv", {fx.mods + "A", fx.mods + "B"}), 0);
+    QTRY_VERIFY(TGameFixture::IndexOf(f->lvAvail, "B") >= 0);
+    QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "A"), -1);
+    QCOMPARE(QProcess::execute("rmdir", {fx.mods + "B"}), 0);
+    QTRY_COMPARE(TGameFixture::IndexOf(f->lvAvail, "B"), -1);
+    f->close();
+    QVERIFY(!f->FDirectoryWatch->Running());
+}
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform_window.moc"

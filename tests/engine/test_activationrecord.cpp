@@ -1,0 +1,283 @@
+#include "engine/activationrecord.h"
+#include "engine/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray NoFile("<no file>");
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return NoFile;
+    return file.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestActivationRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void convertModKey_data();
+    void convertModKey();
+    void forGame_data();
+    void forGame();
+    void rewriteMods_data();
+    void rewriteMods();
+    void readMods_data();
+    void readMods();
+    void overwriters_data();
+    void overwriters();
+    void showList_data();
+    void showList();
+};
+
+void TestActivationRecord::convertModKey_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("to: = becomes :") << "a=b" << "t" << "a:b";
+    QTest::newRow("to: leading [ becomes <") << "[x]" << "t" << "<x]";
+    QTest::newRow("to: every = but only the first [") << "[a=b=[c]" << "t" << "<a:b:[c]";
+    QTest::newRow("to: plain name unchanged") << "HiRes Pack" << "t" << "HiRes Pack";
+    QTest::newRow("from: : becomes =") << "a:b" << "f" << "a=b";
+    QTest::newRow("from: leading < becomes [") << "<x]" << "f" << "[x]";
+    QTest::newRow("from: every : but only the first <") << "<a:b:<c]" << "f" << "[a=b=<c]";
+    QTest::newRow("upper-case T is no direction") << "a=b" << "T" << "a=b";
+    QTest::newRow("upper-case F is no direction") << "<x]" << "F" << "<x]";
+    QTest::newRow("other direction") << "[a=b]" << "x" << "[a=b]";
+    QTest::newRow("empty direction") << "[a=b]" << "" << "[a=b]";
+}
+
+void TestActivationRecord::convertModKey()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, direction);
+    QFETCH(QString, result);
+    QCOMPARE(ConvertModKey(text, direction), result);
+    if (direction == u"t")
+        QCOMPARE(ConvertModKey(result, QStringLiteral("f")), text);
+}
+
+void TestActivationRecord::forGame_data()
+{
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("mods");
+
+    QTest::newRow("folders with slashes") << "/games/Vale/" << "MODS" << "/games/Vale/MODS/";
+    QTest::newRow("game without slash") << "/games/Vale" << "MODS" << "/games/Vale/MODS/";
+    QTest::newRow("name with slash") << "/games/Vale/" << "My Mods/" << "/games/Vale/My Mods/";
+}
+
+void TestActivationRecord::forGame()
+{
+    QFETCH(QString, game);
+    QFETCH(QString, name);
+    QFETCH(QString, mods);
+    const TModFolders folders = TModFolders::ForGame(game, name);
+    QVERIFY(folders.Game.endsWith(u'/'));
+    QCOMPARE(folders.Mods, mods);
+    QCOMPARE(folders.Backup, mods + "!BACKUP/");
+    QCOMPARE(folders.Logs, mods + "!INSTLOGS/");
+    QCOMPARE(folders.ActivationRecord(), mods + "QVORA.ini");
+    QCOMPARE(folders.InstallLog(QStringLiteral("HiRes")), mods + "!INSTLOGS/HiRes install.log");
+}
+
+void TestActivationRecord::rewriteMods_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("activated");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("positions from 1 in list order, key form")
+        << NoFile << QStringList{"Zeta", "Alpha", "a=b", "[x]"}
+        << QByteArray("[MODS]\r\nZeta=1\r\nAlpha=2\r\na:b=3\r\n<x]=4\r\n");
+    QTest::newRow("rewritten whole at the end, other sections kept")
+        << QByteArray("[MODS]\r\nOld=1\r\nAlpha=2\r\n\r\n[DEPENDANCIES]\r\nAlpha=\"Beta\"\r\n")
+        << QStringList{"Alpha", "Beta"}
+        << QByteArray("[DEPENDANCIES]\r\nAlpha=\"Beta\"\r\n[MODS]\r\nAlpha=1\r\nBeta=2\r\n");
+    QTest::newRow("empty list erases the section")
+        << QByteArray("[MODS]\r\nAlpha=1\r\n[DEPENDANCIES]\r\n") << QStringList()
+        << QByteArray("[DEPENDANCIES]\r\n");
+
+    QStringList many;
+    QByteArray manyBytes("[MODS]\r\n");
+    for (int i = 1; i <= 1000; ++i) {
+        many.append(QStringLiteral("Mod %1").arg(1001 - i));
+        manyBytes += QStringLiteral("Mod %1=%2\r\n").arg(1001 - i).arg(i).toUtf8();
+    }
+    QTest::newRow("1000 mods") << QByteArray("[MODS]\r\nMod 1=1\r\n") << many << manyBytes;
+}
+
+void TestActivationRecord::rewriteMods()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, activated);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    QVERIFY(QDir().mkpath(folders.Mods));
+    if (before != NoFile)
+        writeBytes(folders.ActivationRecord(), before);
+
+    TActivationRecord record(folders.Mods);
+    record.RewriteMods(activated);
+    QCOMPARE(readBytes(folders.ActivationRecord()), after);
+    QCOMPARE(record.ActivatedInOrder(), activated);
+    const QList<QPair<QString, int>> entries = record.ModsEntries();
+    QCOMPARE(entries.size(), activated.size());
+    for (qsizetype i = 0; i < activated.size(); ++i)
+        QCOMPARE(entries.at(i), qMakePair(activated.at(i), int(i + 1)));
+    if (!activated.isEmpty())
+        QCOMPARE(record.ModsValue(activated.last()), int(activated.size()));
+}
+
+void TestActivationRecord::readMods_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("mod");
+    QTest::addColumn<int>("value");
+
+    const QByteArray record("[mods]\r\nZ=2\r\nA=1\r\na:b=7\r\n<x]=3\r\nJunk=abc\r\n");
+    QTest::newRow("file order, not the numbers") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "z" << 2;
+    QTest::newRow("value through the key form") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "a=b" << 7;
+    QTest::newRow("value of [x]") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "[x]" << 3;
+    QTest::newRow("not an integer reads 0") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "Junk" << 0;
+    QTest::newRow("absent reads 0") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "Other" << 0;
+    QTest::newRow("no file") << NoFile << QStringList() << "A" << 0;
+}
+
+void TestActivationRecord::readMods()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, order);
+    QFETCH(QString, mod);
+    QFETCH(int, value);
+
+    QTemporaryDir dir;
+    if (before != NoFile)
+        writeBytes(dir.filePath(QStringLiteral("QVORA.ini")), before);
+    const TActivationRecord record(dir.path() + u'/');
+    QCOMPARE(record.ActivatedInOrder(), order);
+    QCOMPARE(record.ModsValue(mod), value);
+    const QList<QPair<QString, int>> entries = record.ModsEntries();
+    QStringList names;
+    for (const auto &entry : entries) {
+        names.append(entry.first);
+        if (entry.first.compare(mod, Qt::CaseInsensitive) == 0)
+            QCOMPARE(entry.second, value);
+    }
+    QCOMPARE(names, order);
+}
+
+void TestActivationRecord::overwriters_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    // "add:Mod:LaterMod" or "remove:LaterMod", in order.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("mod");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("one later mod stored in quotes, read without")
+        << NoFile << QStringList{"add:ModA:ModB"} << "ModA" << "ModB"
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModB\"\r\n");
+    QTest::newRow("a second one appended back to back")
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModB\"\r\n") << QStringList{"add:moda:ModC"} << "ModA"
+        << "ModB\"\"ModC" << QByteArray("[DEPENDANCIES]\r\nModA=\"ModB\"\"ModC\"\r\n");
+    QTest::newRow("removing the only one reads empty")
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModB\"\r\n") << QStringList{"remove:ModB"} << "ModA" << ""
+        << QByteArray("[DEPENDANCIES]\r\nModA=\r\n");
+    QTest::newRow("removed from every list without regard to case, own key deleted")
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModB\"\"ModC\"\"ModD\"\r\nModB=\"MODC\"\r\nModC=\"ModD\"\r\nModE=\"ModD\"\r\n")
+        << QStringList{"remove:modc"} << "ModA" << "ModB\"\"ModD"
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModB\"\"ModD\"\r\nModB=\r\nModE=\"ModD\"\r\n");
+    QTest::newRow("a name is removed whole, not inside another")
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModBB\"\"BB\"\r\n") << QStringList{"remove:ModB", "remove:B"}
+        << "ModA" << "ModBB\"\"BB" << QByteArray("[DEPENDANCIES]\r\nModA=\"ModBB\"\"BB\"\r\n");
+    QTest::newRow("two quotes read as empty, then added to")
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"\"\r\n") << QStringList{"add:ModA:ModD"} << "ModA" << "ModD"
+        << QByteArray("[DEPENDANCIES]\r\nModA=\"ModD\"\r\n");
+    QTest::newRow("names in key form")
+        << NoFile << QStringList{"add:[x]=y:ModB", "add:ModA:[x]=y", "remove:[x]=y"} << "ModA" << ""
+        << QByteArray("[DEPENDANCIES]\r\nModA=\r\n");
+    QTest::newRow("other sections untouched")
+        << QByteArray("[MODS]\r\nModA=1\r\nModB=2\r\n\r\n[DEPENDANCIES]\r\nModA=\"ModB\"\r\n")
+        << QStringList{"remove:ModB"} << "ModA" << ""
+        << QByteArray("[MODS]\r\nModA=1\r\nModB=2\r\n\r\n[DEPENDANCIES]\r\nModA=\r\n");
+    QTest::newRow("nothing to remove writes nothing")
+        << NoFile << QStringList{"remove:ModB"} << "ModA" << "" << NoFile;
+
+    // Past the 2047 characters of an ordinary read: the whole list survives changes.
+    QStringList names;
+    for (int i = 0; i < 120; ++i)
+        names.append(QStringLiteral("Later mod number %1").arg(i, 3, 10, QChar(u'0')));
+    const QByteArray longBefore = "[DEPENDANCIES]\r\nBase=\"" + names.join(QStringLiteral("\"\"")).toUtf8() + "\"\r\n";
+    const QString removed = names.takeAt(60);
+    names.append(QStringLiteral("Last one"));
+    QTest::newRow("long list kept whole")
+        << longBefore << QStringList{"add:Base:Last one", "remove:" + removed} << "Base"
+        << names.join(QStringLiteral("\"\""))
+        << QByteArray("[DEPENDANCIES]\r\nBase=\"" + names.join(QStringLiteral("\"\"")).toUtf8() + "\"\r\n");
+}
+
+void TestActivationRecord::overwriters()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, mod);
+    QFETCH(QString, list);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QVORA.ini"));
+    if (before != NoFile)
+        writeBytes(path, before);
+    TActivationRecord record(dir.path() + u'/');
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(u':');
+        if (parts.at(0) == u"add")
+            record.AddOverwriter(parts.at(1), parts.at(2));
+        else
+            record.RemoveFromOverwriters(parts.at(1));
+    }
+    QCOMPARE(record.Overwriters(mod), list);
+    QCOMPARE(readBytes(path), after);
+}
+
+void TestActivationRecord::showList_data()
+{
+    QTest::addColumn<QString>("readValue");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one") << "ModB" << "\"ModB\"";
+    QTest::newRow("two") << "ModB\"\"ModC" << "\"ModB\", \"ModC\"";
+    QTest::newRow("three") << "A\"\"B\"\"C" << "\"A\", \"B\", \"C\"";
+}
+
+void TestActivationRecord::showList()
+{
+    QFETCH(QString, readValue);
+    QFETCH(QString, shown);
+    QCOMPARE(TActivationRecord::ShowList(readValue), shown);
+}
+
+QTEST_GUILESS_MAIN(TestActivationRecord)
+#include "test_activationrecord.moc"

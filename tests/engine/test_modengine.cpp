@@ -1,0 +1,685 @@
+#include "engine/allfilesiterator.h"
+#include "engine/modengine.h"
+#include "platform/collate.h"
+#include "platform/error.h"
+#include "platform/textfile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool isReadOnly(const QString &path)
+{
+    return !(QFileInfo(path).permissions() & QFile::WriteOwner);
+}
+
+void setReadOnly(const QString &path)
+{
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+}
+
+// Every entry below folder with its exact name: folders as "<folder>", files as their bytes,
+// read-only files marked. Entries below skip (relative, ending in "/") are left out.
+QMap<QString, QByteArray> treeOf(const QString &folder, const QString &skip = QString())
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString relative = path.mid(folder.size());
+        if (info.isDir())
+            relative += u'/';
+        if (!skip.isEmpty() && relative.startsWith(skip))
+            continue;
+        tree.insert(relative, info.isDir() ? QByteArray("<folder>")
+                                           : readFile(path) + (isReadOnly(path) ? " <read-only>" : ""));
+    }
+    return tree;
+}
+
+std::optional<QString> errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const QvoraError &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+class TRecordingProgress : public TEngineProgress {
+public:
+    void Begin(int maximum) override
+    {
+        Maximum = maximum;
+        ++Begins;
+    }
+    void Step() override { ++Steps; }
+    void End() override { ++Ends; }
+    int Maximum = -1;
+    int Begins = 0;
+    int Steps = 0;
+    int Ends = 0;
+};
+
+// A game folder with its mods folder, backup store and install-log folder.
+class TGame {
+public:
+    TGame()
+    {
+        Base = FDir.path() + u'/';
+        Folders.Game = Base + QStringLiteral("game/");
+        Folders.Mods = Folders.Game + QStringLiteral("MODS/");
+        Folders.Backup = Folders.Mods + QStringLiteral("!BACKUP/");
+        Folders.Logs = Folders.Mods + QStringLiteral("!INSTLOGS/");
+        QDir().mkpath(Folders.Backup);
+        QDir().mkpath(Folders.Logs);
+    }
+    // Files given as relative path -> bytes; a path ending in "/" makes a folder.
+    void Put(const QString &base, const QMap<QString, QByteArray> &files)
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (it.key().endsWith(u'/'))
+                QVERIFY(QDir().mkpath(base + it.key()));
+            else
+                writeFile(base + it.key(), it.value());
+        }
+    }
+    void Install(const QString &modName)
+    {
+        InstallModFiles(Folders, Folders.ModFolder(modName), modName, Progress);
+    }
+    QStringList Uninstall(const QString &modName)
+    {
+        return UninstallModFiles(Folders, modName, Progress);
+    }
+    QByteArray Log(const QString &modName) const { return readFile(Folders.InstallLog(modName)); }
+    QMap<QString, QByteArray> GameTree() const { return treeOf(Folders.Game, QStringLiteral("MODS/")); }
+    QMap<QString, QByteArray> BackupTree() const { return treeOf(Folders.Backup); }
+
+    QString Base;
+    TModFolders Folders;
+    TRecordingProgress Progress;
+
+private:
+    QTemporaryDir FDir;
+};
+
+// The conflict scan as plainly stated: every log read afresh for every folder and every file.
+TConflictScan naiveScan(const TModFolders &folders, const QString &modFolder,
+                        const QStringList &loggedMods)
+{
+    TConflictScan scan;
+    const auto addMod = [&](const QString &modName) {
+        for (const QString &known : scan.ConflictingMods) {
+            if (known.compare(modName, Qt::CaseInsensitive) == 0)
+                return;
+        }
+        scan.ConflictingMods.append(modName);
+    };
+    QStringList folderList;
+    ListFolderTree(modFolder, folderList);
+    for (const QString &folder : folderList) {
+        QString relative = folder.mid(folderList.first().size()).replace(u'/', u'\\');
+        if (relative.isEmpty())
+            relative = QStringLiteral("\\");
+        if (relative.startsWith(QStringLiteral("documentation\\"), Qt::CaseInsensitive))
+            continue;
+        for (const QString &modName : loggedMods) {
+            for (const QString &line : textfile::readLines(folders.InstallLog(modName))) {
+                if (line.startsWith(QStringLiteral("NEWFLDR|"))
+                    && line.mid(8).compare(relative, Qt::CaseInsensitive) == 0) {
+                    scan.Report += QStringLiteral("Folder \"%1\" has already been added by the \"%2\" mod.\r\n")
+                                       .arg(relative.chopped(1), modName);
+                    addMod(modName);
+                    break;
+                }
+            }
+        }
+        QStringList files;
+        ListFiles(folder + QStringLiteral("*.*"), files);
+        for (const QString &file : files) {
+            QString compared = file.mid(folder.size());
+            if (compared.endsWith(QStringLiteral("-REMOVE"), Qt::CaseInsensitive))
+                compared = compared.chopped(7).trimmed();
+            for (const QString &modName : loggedMods) {
+                for (const QString &line : textfile::readLines(folders.InstallLog(modName))) {
+                    if (line.startsWith(QStringLiteral("NEWFLDR|")))
+                        continue;
+                    const QString path = line.startsWith(QStringLiteral("REMFILE|")) ? line.mid(8) : line;
+                    if (path.compare(relative + compared, Qt::CaseInsensitive) == 0) {
+                        scan.Report += QStringLiteral("\"%1\" has already been altered by the \"%2\" mod.\r\n")
+                                           .arg(compared, modName);
+                        addMod(modName);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    collate::sortNoCase(scan.ConflictingMods);
+    return scan;
+}
+
+} // namespace
+
+class TestModEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void workedExampleRoundTrip();
+    void twoModsOverOneFile();
+    void removalMarkers_data();
+    void removalMarkers();
+    void documentationAndHiddenEntries();
+    void countBelowDocumentationPath();
+    void existingBackupStays();
+    void noBackupMeansNoOverwrite_data();
+    void noBackupMeansNoOverwrite();
+    void sameGameFileTwice();
+    void logNamingOneFileTwice();
+    void namesHoldingBackslashSkipped();
+    void readOnlyInstalledFileDeleted();
+    void userFileKeepsCreatedFolder();
+    void installsIntoDifferentlyCasedFolders();
+    void restoreFailureKeepsBackup();
+    void emptyOrVanishedMod_data();
+    void emptyOrVanishedMod();
+    void unsafeLogLineRefused_data();
+    void unsafeLogLineRefused();
+    void logCannotBeCreated();
+    void logFailsMidway();
+    void scanReport();
+    void scanMatchesPlainReading_data();
+    void scanMatchesPlainReading();
+};
+
+void TestModEngine::workedExampleRoundTrip()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"old.dll", "game dll"}, {"data/keep.txt", "keep"}});
+    game.Put(game.Folders.ModFolder("HiRes"),
+             {{"readme.txt", "readme"}, {"old.dll-REMOVE", ""}, {"data/maps/level1.dat", "level"}});
+    const auto before = game.GameTree();
+
+    game.Install("HiRes");
+    QCOMPARE(game.Log("HiRes"),
+             QByteArray("REMFILE|\\old.dll\r\n\\readme.txt\r\nNEWFLDR|data\\maps\\\r\ndata\\maps\\level1.dat\r\n"));
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"data/", "<folder>"},
+                                                          {"data/keep.txt", "keep"},
+                                                          {"data/maps/", "<folder>"},
+                                                          {"data/maps/level1.dat", "level"},
+                                                          {"readme.txt", "readme"}}));
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"data/", "<folder>"},
+                                                            {"data/maps/", "<folder>"},
+                                                            {"old.dll.HiRes", "game dll"}}));
+    QCOMPARE(game.Progress.Maximum, 3);
+    QCOMPARE(game.Progress.Steps, 3);
+    QCOMPARE(game.Progress.Ends, 1);
+
+    game.Progress = TRecordingProgress();
+    QCOMPARE(game.Uninstall("HiRes"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+    QVERIFY(game.BackupTree().isEmpty());
+    QVERIFY(QDir(game.Folders.Backup).exists());
+    QVERIFY(!QFile::exists(game.Folders.InstallLog("HiRes")));
+    QCOMPARE(game.Progress.Maximum, 4);
+    QCOMPARE(game.Progress.Steps, 4);
+    QCOMPARE(game.Progress.Ends, 1);
+}
+
+void TestModEngine::twoModsOverOneFile()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dat", "game x"}, {"data/y.dat", "game y"}, {"data/z/", ""}});
+    setReadOnly(game.Folders.Game + "x.dat");
+    game.Put(game.Folders.ModFolder("A"), {{"x.dat", "A x"}, {"data/y.dat", "A y"}, {"data/new/n.dat", "A n"}});
+    game.Put(game.Folders.ModFolder("B"), {{"x.dat", "B x"}, {"data/new/n.dat", "B n"}, {"b.dat", "B b"}});
+    const auto before = game.GameTree();
+
+    game.Install("A");
+    game.Install("B");
+    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("B x"));
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"data/", "<folder>"},
+                                                            {"data/new/", "<folder>"},
+                                                            {"data/new/n.dat.B", "A n"},
+                                                            {"data/y.dat.A", "game y"},
+                                                            {"x.dat.A", "game x <read-only>"},
+                                                            {"x.dat.B", "A x"}}));
+
+    QCOMPARE(game.Uninstall("B"), QStringList());
+    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("A x"));
+    QCOMPARE(readFile(game.Folders.Game + "data/new/n.dat"), QByteArray("A n"));
+    QVERIFY(!QFile::exists(game.Folders.Game + "b.dat"));
+    QCOMPARE(game.Uninstall("A"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+    QVERIFY(game.BackupTree().isEmpty());
+}
+
+void TestModEngine::removalMarkers_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("lower-case suffix") << "old.dll-remove" << QByteArray("REMFILE|\\old.dll\r\n");
+    QTest::newRow("blank before suffix") << "old.dll -REMOVE" << QByteArray("REMFILE|\\old.dll\r\n");
+    QTest::newRow("target in other case") << "OLD.DLL-Remove" << QByteArray("REMFILE|\\OLD.DLL\r\n");
+    QTest::newRow("missing target") << "absent.dll-REMOVE" << QByteArray();
+}
+
+void TestModEngine::removalMarkers()
+{
+    QFETCH(QString, marker);
+    QFETCH(QByteArray, log);
+    TGame game;
+    game.Put(game.Folders.Game, {{"old.dll", "game dll"}});
+    game.Put(game.Folders.ModFolder("M"), {{marker, "marker"}});
+    const auto before = game.GameTree();
+
+    game.Install("M");
+    QCOMPARE(game.Log("M"), log);
+    const bool removes = !log.isEmpty();
+    QCOMPARE(game.GameTree().isEmpty(), removes);
+    const QMap<QString, QByteArray> backups =
+        removes ? QMap<QString, QByteArray>{{"old.dll.M", "game dll"}} : QMap<QString, QByteArray>();
+    QCOMPARE(game.BackupTree(), backups);
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+    QVERIFY(game.BackupTree().isEmpty());
+}
+
+void TestModEngine::documentationAndHiddenEntries()
+{
+    TGame game;
+    game.Put(game.Folders.ModFolder("M"), {{"Documentation/readme.txt", "doc"},
+                                           {"data/documentation/info.txt", "info"},
+                                           {"data/b.txt", "b"},
+                                           {"a.txt", "a"},
+                                           {".hiddenfile", "h"},
+                                           {".hiddenfolder/x.txt", "x"},
+                                           {"data/.cfg/y.txt", "y"}});
+    game.Install("M");
+    QCOMPARE(game.Log("M"), QByteArray("\\.hiddenfile\r\n\\a.txt\r\nNEWFLDR|data\\\r\ndata\\b.txt\r\n"
+                                       "NEWFLDR|data\\documentation\\\r\ndata\\documentation\\info.txt\r\n"));
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{".hiddenfile", "h"},
+                                                          {"a.txt", "a"},
+                                                          {"data/", "<folder>"},
+                                                          {"data/b.txt", "b"},
+                                                          {"data/documentation/", "<folder>"},
+                                                          {"data/documentation/info.txt", "info"}}));
+    // Documentation folders at any depth are left out of the count, but the deeper one is
+    // installed and stepped.
+    QCOMPARE(game.Progress.Maximum, 3);
+    QCOMPARE(game.Progress.Steps, 4);
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QVERIFY(game.GameTree().isEmpty());
+}
+
+void TestModEngine::countBelowDocumentationPath()
+{
+    TGame game;
+    const QString modFolder = game.Base + "Documentation/Mod/";
+    game.Put(modFolder, {{"a.txt", ""}, {"documentation/d.txt", ""}, {"sub/Documentation/e.txt", ""},
+                         {"sub/b.txt", ""}, {"sub/c.txt", ""}});
+    QStringList folderList;
+    ListFolderTree(modFolder, folderList);
+    QCOMPARE(CountModFiles(folderList), 3);
+}
+
+void TestModEngine::existingBackupStays()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dat", "game"}});
+    game.Put(game.Folders.Backup, {{"x.dat.M", "older"}});
+    game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}});
+    game.Install("M");
+    QCOMPARE(game.Log("M"), QByteArray("\\x.dat\r\n"));
+    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("mod"));
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "older"}}));
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("older"));
+}
+
+void TestModEngine::noBackupMeansNoOverwrite_data()
+{
+    QTest::addColumn<QString>("modFile");
+    QTest::newRow("file") << "data/x.dat";
+    QTest::newRow("removal marker") << "data/x.dat-REMOVE";
+}
+
+void TestModEngine::noBackupMeansNoOverwrite()
+{
+    QFETCH(QString, modFile);
+    TGame game;
+    game.Put(game.Folders.Game, {{"data/x.dat", "game"}});
+    // A file where the backup folder should go: no backup can be made.
+    game.Put(game.Folders.Backup, {{"data", "blocker"}});
+    game.Put(game.Folders.ModFolder("M"), {{modFile, "mod"}, {"ok.txt", "ok"}});
+    const auto before = game.GameTree();
+
+    game.Install("M");
+    QCOMPARE(game.Log("M"), QByteArray("\\ok.txt\r\n"));
+    QCOMPARE(readFile(game.Folders.Game + "data/x.dat"), QByteArray("game"));
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"data", "blocker"}}));
+}
+
+void TestModEngine::sameGameFileTwice()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dll", "game"}});
+    // The marker names a file the mod itself installs; two files are one file without case.
+    game.Put(game.Folders.ModFolder("M"), {{"x.dll", "mod"}, {"x.dll-REMOVE", ""}, {"a.txt", "1"}, {"A.txt", "2"}});
+    const auto before = game.GameTree();
+
+    game.Install("M");
+    const QByteArray log = game.Log("M");
+    QVERIFY2(log == "\\a.txt\r\n\\x.dll\r\n" || log == "\\A.txt\r\n\\x.dll\r\n", log.constData());
+    QCOMPARE(readFile(game.Folders.Game + "x.dll"), QByteArray("mod"));
+    QCOMPARE(game.GameTree().size(), 2);
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+    QVERIFY(game.BackupTree().isEmpty());
+}
+
+void TestModEngine::logNamingOneFileTwice()
+{
+    // A log that names one game file twice, as an installed file and then as removed: the game
+    // file put back by the first line must survive the second.
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dll", "mod"}});
+    game.Put(game.Folders.Backup, {{"x.dll.M", "game"}});
+    writeFile(game.Folders.InstallLog("M"), "\\x.dll\r\nREMFILE|\\X.DLL\r\n");
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dll", "game"}}));
+}
+
+void TestModEngine::namesHoldingBackslashSkipped()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"data/x.dat", "game"}});
+    game.Put(game.Folders.ModFolder("M"), {{"data\\x.dat", "mod"}, {"we\\ird/data/x.dat", "mod"}, {"ok.txt", "ok"}});
+    writeFile(game.Folders.InstallLog("A"), "data\\x.dat\r\n");
+    const auto before = game.GameTree();
+
+    QCOMPARE(ScanModConflicts(game.Folders, game.Folders.ModFolder("M"), {"A"}).Report, QString());
+    game.Install("M");
+    QCOMPARE(game.Log("M"), QByteArray("\\ok.txt\r\n"));
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+}
+
+void TestModEngine::readOnlyInstalledFileDeleted()
+{
+    TGame game;
+    game.Put(game.Folders.ModFolder("M"), {{"data/r.txt", "read-only"}});
+    setReadOnly(game.Folders.ModFolder("M") + "data/r.txt");
+    game.Install("M");
+    QVERIFY(isReadOnly(game.Folders.Game + "data/r.txt"));
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QVERIFY(game.GameTree().isEmpty());
+}
+
+void TestModEngine::userFileKeepsCreatedFolder()
+{
+    TGame game;
+    game.Put(game.Folders.ModFolder("M"), {{"newdir/sub/m.txt", "m"}, {"newdir/n.txt", "n"}});
+    game.Install("M");
+    QCOMPARE(game.Log("M"), QByteArray("NEWFLDR|newdir\\\r\nnewdir\\n.txt\r\nNEWFLDR|newdir\\sub\\\r\n"
+                                       "newdir\\sub\\m.txt\r\n"));
+    writeFile(game.Folders.Game + "newdir/user.txt", "mine");
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"newdir/", "<folder>"}, {"newdir/user.txt", "mine"}}));
+}
+
+void TestModEngine::installsIntoDifferentlyCasedFolders()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"Data/Maps/Level1.dat", "game"}});
+    game.Put(game.Folders.Backup, {{"DATA/keep.B", "other mod"}});
+    game.Put(game.Folders.ModFolder("M"), {{"data/maps/level1.dat", "mod"}, {"data/maps/new.dat", "new"}});
+    const auto before = game.GameTree();
+
+    game.Install("M");
+    QCOMPARE(game.Log("M"), QByteArray("data\\maps\\level1.dat\r\ndata\\maps\\new.dat\r\n"));
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"Data/", "<folder>"},
+                                                          {"Data/Maps/", "<folder>"},
+                                                          {"Data/Maps/Level1.dat", "mod"},
+                                                          {"Data/Maps/new.dat", "new"}}));
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"DATA/", "<folder>"},
+                                                            {"DATA/keep.B", "other mod"},
+                                                            {"DATA/maps/", "<folder>"},
+                                                            {"DATA/maps/Level1.dat.M", "game"}}));
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QCOMPARE(game.GameTree(), before);
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"DATA/", "<folder>"}, {"DATA/keep.B", "other mod"}}));
+}
+
+void TestModEngine::restoreFailureKeepsBackup()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dat", "game"}});
+    game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}});
+    game.Install("M");
+    // Something now stands in the way that deleting a file cannot remove.
+    QVERIFY(QFile::remove(game.Folders.Game + "x.dat"));
+    game.Put(game.Folders.Game, {{"x.dat/inside", "user"}});
+
+    const QStringList failures = game.Uninstall("M");
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(game.Folders.Backup + "x.dat.M"), qPrintable(failures.first()));
+    QVERIFY2(failures.first().contains(game.Folders.Game + "x.dat"), qPrintable(failures.first()));
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "game"}}));
+    QCOMPARE(readFile(game.Folders.Game + "x.dat/inside"), QByteArray("user"));
+}
+
+void TestModEngine::emptyOrVanishedMod_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("empty mod") << true;
+    QTest::newRow("vanished mod") << false;
+}
+
+void TestModEngine::emptyOrVanishedMod()
+{
+    QFETCH(bool, folderExists);
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dat", "game"}});
+    if (folderExists)
+        QVERIFY(QDir().mkpath(game.Folders.ModFolder("M")));
+    game.Install("M");
+    QVERIFY(QFile::exists(game.Folders.InstallLog("M")));
+    QCOMPARE(game.Log("M"), QByteArray());
+    QCOMPARE(game.Uninstall("M"), QStringList());
+    QVERIFY(!QFile::exists(game.Folders.InstallLog("M")));
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dat", "game"}}));
+}
+
+void TestModEngine::unsafeLogLineRefused_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("parent folder") << "..\\outside.txt";
+    QTest::newRow("parent below a folder") << "data\\..\\..\\outside.txt";
+    QTest::newRow("removal line") << "REMFILE|..\\outside.txt";
+    QTest::newRow("folder line") << "NEWFLDR|..\\";
+    QTest::newRow("drive letter") << "C:\\outside.txt";
+    QTest::newRow("absolute path") << "%BASE%outside.txt";
+}
+
+void TestModEngine::unsafeLogLineRefused()
+{
+    QFETCH(QString, line);
+    TGame game;
+    line.replace(QStringLiteral("%BASE%"), game.Base);
+    writeFile(game.Base + "outside.txt", "outside");
+    game.Put(game.Folders.Game, {{"inside.txt", "mod"}});
+    game.Put(game.Folders.Backup, {{"inside.txt.M", "game"}, {"outside.txt.M", "backup"}});
+    const QByteArray log = "\\inside.txt\r\n" + line.toUtf8() + "\r\n";
+    writeFile(game.Folders.InstallLog("M"), log);
+    const auto gameBefore = game.GameTree();
+    const auto backupBefore = game.BackupTree();
+
+    const auto checkError = errorOf([&] { CheckInstallLog(game.Folders, "M"); });
+    QVERIFY(checkError);
+    QVERIFY2(checkError->contains(game.Folders.InstallLog("M")) && checkError->contains(line),
+             qPrintable(*checkError));
+    const auto uninstallError = errorOf([&] { game.Uninstall("M"); });
+    QCOMPARE(uninstallError, checkError);
+    QCOMPARE(game.GameTree(), gameBefore);
+    QCOMPARE(game.BackupTree(), backupBefore);
+    QCOMPARE(game.Log("M"), log);
+    QCOMPARE(readFile(game.Base + "outside.txt"), QByteArray("outside"));
+    QVERIFY(!errorOf([&] { CheckInstallLog(game.Folders, "Missing"); })->isEmpty());
+}
+
+void TestModEngine::logCannotBeCreated()
+{
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dat", "game"}});
+    game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}, {"new/n.dat", "n"}});
+    QVERIFY(QDir(game.Folders.Logs).removeRecursively());
+    const auto before = game.GameTree();
+
+    const auto error = errorOf([&] { game.Install("M"); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(game.Folders.InstallLog("M")), qPrintable(*error));
+    QCOMPARE(game.GameTree(), before);
+    QVERIFY(game.BackupTree().isEmpty());
+    QCOMPARE(game.Progress.Ends, game.Progress.Begins);
+}
+
+void TestModEngine::logFailsMidway()
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("no /dev/full to make writes fail");
+    TGame game;
+    game.Put(game.Folders.Game, {{"x.dat", "game"}});
+    game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}, {"new/n.dat", "n"}});
+    // Every write to the log now fails for lack of space, after the first change was made.
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), game.Folders.InstallLog("M")));
+    const auto before = game.GameTree();
+
+    const auto error = errorOf([&] { game.Install("M"); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(game.Folders.InstallLog("M")), qPrintable(*error));
+    QCOMPARE(game.GameTree(), before);
+    QVERIFY(game.BackupTree().isEmpty());
+    QVERIFY(!QFileInfo(game.Folders.InstallLog("M")).exists());
+    QVERIFY(!QFileInfo(game.Folders.InstallLog("M")).isSymLink());
+    QCOMPARE(game.Progress.Ends, 1);
+}
+
+void TestModEngine::scanReport()
+{
+    TGame game;
+    writeFile(game.Folders.InstallLog("A"), "NEWFLDR|data\\maps\\\r\nDATA\\X.DAT\r\ndata\\y.dat\r\ndata\\maps\\m.dat\r\n");
+    writeFile(game.Folders.InstallLog("C"), "REMFILE|\\old.dll\r\ndata\\y.dat\r\n");
+    writeFile(game.Folders.InstallLog("b"), "\\other.txt\r\nnewfldr|data\\maps\\\r\n");
+    game.Put(game.Folders.ModFolder("B"), {{"old.dll-REMOVE", ""}, {"data/x.dat", "x"}, {"data/y.dat", "y"},
+                                           {"data/maps/z.dat", "z"}, {"documentation/data/x.dat", "doc"}});
+    const QStringList logged = LoggedMods(game.Folders, {"C", "Unlogged", "A", "b"});
+    QCOMPARE(logged, QStringList({"C", "A", "b"}));
+
+    const TConflictScan scan = ScanModConflicts(game.Folders, game.Folders.ModFolder("B"), logged);
+    QCOMPARE(scan.Report, QStringLiteral("\"old.dll\" has already been altered by the \"C\" mod.\r\n"
+                                         "\"x.dat\" has already been altered by the \"A\" mod.\r\n"
+                                         "\"y.dat\" has already been altered by the \"C\" mod.\r\n"
+                                         "\"y.dat\" has already been altered by the \"A\" mod.\r\n"
+                                         "Folder \"data\\maps\" has already been added by the \"A\" mod.\r\n"));
+    QCOMPARE(scan.ConflictingMods, QStringList({"A", "C"}));
+    QCOMPARE(ScanModConflicts(game.Folders, game.Folders.ModFolder("B"), {"b"}).Report, QString());
+}
+
+void TestModEngine::scanMatchesPlainReading_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 6; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestModEngine::scanMatchesPlainReading()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto pick = [&](const QStringList &from) { return from.at(random.bounded(int(from.size()))); };
+    const auto mixCase = [&](QString text) {
+        for (QChar &c : text)
+            c = random.bounded(4) == 0 ? c.toUpper() : c;
+        return text;
+    };
+    const QStringList folderNames{"data", "Data", "maps", "sub", "documentation", ".hidden"};
+    const QStringList fileNames{"x.dat", "X.dat", "y.txt", "old.dll-remove", "z.bin", "old.dll", "a b"};
+
+    TGame game;
+    const QString modFolder = game.Folders.ModFolder("New");
+    QStringList relativeFolders{"\\"};
+    QStringList relativeFiles;
+    for (int i = 0; i < 40; ++i) {
+        QString folder;
+        for (int depth = random.bounded(4); depth > 0; --depth)
+            folder += pick(folderNames) + u'\\';
+        const QString file = pick(fileNames);
+        writeFile(modFolder + QString(folder).replace(u'\\', u'/') + file, "x");
+        relativeFolders.append(folder.isEmpty() ? QStringLiteral("\\") : folder);
+        relativeFiles.append((folder.isEmpty() ? QStringLiteral("\\") : folder)
+                             + (file.endsWith("-remove") ? file.chopped(7) : file));
+    }
+    QStringList logged;
+    for (const QString &modName : QStringList{"Zeta", "alpha", "Beta", "gamma"}) {
+        QStringList lines;
+        for (int i = 0; i < 30; ++i) {
+            switch (random.bounded(6)) {
+            case 0:
+                lines.append("NEWFLDR|" + mixCase(pick(relativeFolders)));
+                break;
+            case 1:
+                lines.append("REMFILE|" + mixCase(pick(relativeFiles)));
+                break;
+            case 2:
+                lines.append("newfldr|" + pick(relativeFolders));
+                break;
+            case 3:
+                lines.append("other\\" + pick(fileNames));
+                break;
+            default:
+                lines.append(mixCase(pick(relativeFiles)));
+            }
+        }
+        textfile::writeLines(game.Folders.InstallLog(modName), lines);
+        logged.append(modName);
+    }
+
+    const TConflictScan expected = naiveScan(game.Folders, modFolder, logged);
+    QVERIFY(!expected.Report.isEmpty());
+    const TConflictScan scan = ScanModConflicts(game.Folders, modFolder, logged);
+    QCOMPARE(scan.Report, expected.Report);
+    QCOMPARE(scan.ConflictingMods, expected.ConflictingMods);
+}
+
+QTEST_GUILESS_MAIN(TestModEngine)
+#include "test_modengine.moc"

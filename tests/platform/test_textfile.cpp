@@ -1,0 +1,215 @@
+#include "platform/error.h"
+#include "platform/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The text of the QvoraError the call raises, or nothing when it raises none.
+std::optional<QString> errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const QvoraError &error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestTextFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decode_data();
+    void decode();
+    void splitLines_data();
+    void splitLines();
+    void writeLinesBytes_data();
+    void writeLinesBytes();
+    void writeLinesReplacesWithoutLeftovers();
+    void readLinesRoundTrip();
+    void errors();
+    void lineWriterFlushesEachLine();
+    void lineWriterTruncatesAndRefusesAfterClose();
+
+private:
+    QTemporaryDir FDir;
+};
+
+void TestTextFile::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBFh\xC3\xA9") << QStringLiteral("h\u00E9");
+    QTest::newRow("utf-8 mark only") << QByteArray("\xEF\xBB\xBF") << QString();
+    QTest::newRow("utf-16le mark") << QByteArray("\xFF\xFEh\x00\xE9\x00\xAC\x20", 8)
+                                   << QStringLiteral("h\u00E9\u20AC");
+    QTest::newRow("utf-16be mark") << QByteArray("\xFE\xFF\x00h\x00\xE9\x20\xAC", 8)
+                                   << QStringLiteral("h\u00E9\u20AC");
+    QTest::newRow("plain ascii") << QByteArray("[MODS]\r\nA=1") << QStringLiteral("[MODS]\r\nA=1");
+    QTest::newRow("plain utf-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC") << QStringLiteral("caf\u00E9 \u20AC");
+    QTest::newRow("windows-1252 e acute") << QByteArray("caf\xE9") << QStringLiteral("caf\u00E9");
+    QTest::newRow("windows-1252 euro and quotes") << QByteArray("\x80 \x93x\x94")
+                                                  << QStringLiteral("\u20AC \u201Cx\u201D");
+    QTest::newRow("utf-8 cut short falls back") << QByteArray("a\xC3") << QStringLiteral("a\u00C3");
+}
+
+void TestTextFile::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(textfile::decode(bytes), text);
+}
+
+void TestTextFile::splitLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("one line, no end") << QStringLiteral("a") << QStringList{"a"};
+    QTest::newRow("crlf") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("cr") << QStringLiteral("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("lf") << QStringLiteral("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("mixed") << QStringLiteral("a\r\nb\nc\rd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("empty lines in the middle") << QStringLiteral("a\r\n\r\n\nb\r\n")
+                                               << QStringList{"a", "", "", "b"};
+    QTest::newRow("lf cr is two ends") << QStringLiteral("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("only a line end") << QStringLiteral("\r\n") << QStringList{""};
+    QTest::newRow("blank final line kept") << QStringLiteral("a\r\n\r\n") << QStringList{"a", ""};
+}
+
+void TestTextFile::splitLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(textfile::splitLines(text), lines);
+}
+
+void TestTextFile::writeLinesBytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("no lines") << QStringList() << QByteArray();
+    QTest::newRow("one empty line") << QStringList{""} << QByteArray("\r\n");
+    QTest::newRow("utf-8 without mark, crlf after every line")
+        << QStringList{"REMFILE|\\old.dll", "caf\u00E9 \u20AC", ""}
+        << QByteArray("REMFILE|\\old.dll\r\ncaf\xC3\xA9 \xE2\x82\xAC\r\n\r\n");
+}
+
+void TestTextFile::writeLinesBytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(textfile::encodeLines(lines), bytes);
+    const QString path = FDir.filePath(QStringLiteral("bytes.txt"));
+    textfile::writeLines(path, lines);
+    QCOMPARE(readBytes(path), bytes);
+}
+
+void TestTextFile::writeLinesReplacesWithoutLeftovers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    writeBytes(path, QByteArray("old content that is longer than the new one\r\n"));
+    textfile::writeLines(path, {"new"});
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"list.txt"});
+}
+
+void TestTextFile::readLinesRoundTrip()
+{
+    const QString path = FDir.filePath(QStringLiteral("round.txt"));
+    const QStringList lines{"NEWFLDR|data\\maps\\", "", "d\u00E9j\u00E0 vu"};
+    textfile::writeLines(path, lines);
+    QCOMPARE(textfile::readLines(path), lines);
+
+    writeBytes(path, QByteArray("\xFF\xFE" "a\x00\r\x00\n\x00" "b\x00", 10));
+    QCOMPARE(textfile::readLines(path), (QStringList{"a", "b"}));
+}
+
+void TestTextFile::errors()
+{
+    const QString missing = FDir.filePath(QStringLiteral("missing.txt"));
+    const std::optional<QString> readError = errorOf([&] { textfile::readLines(missing); });
+    QVERIFY(readError);
+    QCOMPARE(*readError, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+
+    const QString folder = FDir.path();
+    const std::optional<QString> folderError = errorOf([&] { textfile::readLines(folder); });
+    QVERIFY(folderError);
+    QVERIFY2(folderError->startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(folder)),
+             qPrintable(*folderError));
+
+    const QString noParent = FDir.filePath(QStringLiteral("no such folder/list.txt"));
+    const std::optional<QString> writeError = errorOf([&] { textfile::writeLines(noParent, {"x"}); });
+    QVERIFY(writeError);
+    QVERIFY2(writeError->startsWith(QStringLiteral("Cannot write file \"%1\". ").arg(noParent)),
+             qPrintable(*writeError));
+    QVERIFY(!QFile::exists(noParent));
+
+    const std::optional<QString> createError = errorOf([&] { textfile::LineWriter writer(noParent); });
+    QVERIFY(createError);
+    QVERIFY2(createError->startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noParent)),
+             qPrintable(*createError));
+}
+
+void TestTextFile::lineWriterFlushesEachLine()
+{
+    const QString path = FDir.filePath(QStringLiteral("Mod install.log"));
+    textfile::LineWriter writer(path);
+    QCOMPARE(writer.path(), path);
+    QCOMPARE(readBytes(path), QByteArray());
+
+    writer.append(QStringLiteral("NEWFLDR|data\\"));
+    QCOMPARE(readBytes(path), QByteArray("NEWFLDR|data\\\r\n"));
+    writer.append(QStringLiteral("data\\caf\u00E9.dat"));
+    QCOMPARE(readBytes(path), QByteArray("NEWFLDR|data\\\r\ndata\\caf\xC3\xA9.dat\r\n"));
+    writer.close();
+    QCOMPARE(textfile::readLines(path), (QStringList{"NEWFLDR|data\\", "data\\caf\u00E9.dat"}));
+}
+
+void TestTextFile::lineWriterTruncatesAndRefusesAfterClose()
+{
+    const QString path = FDir.filePath(QStringLiteral("again.log"));
+    writeBytes(path, QByteArray("stale line\r\n"));
+    textfile::LineWriter writer(path);
+    QCOMPARE(readBytes(path), QByteArray());
+    writer.append(QStringLiteral("fresh"));
+    writer.close();
+    writer.close();
+    const std::optional<QString> error = errorOf([&] { writer.append(QStringLiteral("late")); });
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(QStringLiteral("Cannot write file \"%1\".").arg(path)), qPrintable(*error));
+    QCOMPARE(readBytes(path), QByteArray("fresh\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "test_textfile.moc"
