@@ -102,6 +102,8 @@ TModListView::TModListView(TfrmMainForm *form, QWidget *parent) : QListWidget(pa
     setDragDropMode(QAbstractItemView::DragDrop);
     // A drag never removes items from its source: the drop handlers move mods themselves.
     setDefaultDropAction(Qt::CopyAction);
+    // One line of text per item: measuring one item serves all, which keeps large lists fast.
+    setUniformItemSizes(true);
 }
 
 void TModListView::dragEnterEvent(QDragEnterEvent *event)
@@ -473,18 +475,21 @@ void TfrmMainForm::RefreshLists()
     for (const QPair<QString, int> &entry : entries)
         values.insert(entry.first.toCaseFolded(), entry.second);
     const QDir mods(ModFolders.Mods);
-    // Sorting once after the fill is far cheaper than keeping the list sorted per insert.
-    lvAvail->setSortingEnabled(false);
-    for (const QString &name : mods.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QStringList available;
+    for (const QString &name : mods.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (fileattr::isHiddenName(name) || collate::equalNoCase(name, "!BACKUP") ||
             collate::equalNoCase(name, "!INSTLOGS"))
             continue;
         if (values.value(name.toCaseFolded(), 0) != 0)
             continue;
-        AddAvailItem(name);
+        available << name;
     }
+    // Filled in order with sorting off: one sort of the names instead of a search per item.
+    collate::sortListOrder(available);
+    lvAvail->setSortingEnabled(false);
+    for (const QString &name : available)
+        AddAvailItem(name);
     lvAvail->setSortingEnabled(true);
-    lvAvail->sortItems();
     for (const QPair<QString, int> &entry : entries)
         lvActiv->addItem(entry.first);
 
