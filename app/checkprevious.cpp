@@ -59,6 +59,11 @@ void printError(const QString &text)
 
 void answer(QLocalSocket *socket, const TCopyDataReply &reply)
 {
+    // A sender that went away during the command gets no answer.
+    if (socket->state() != QLocalSocket::ConnectedState) {
+        socket->deleteLater();
+        return;
+    }
     QByteArray bytes;
     appendLe32(bytes, reply.handled);
     appendLe32(bytes, quint32(reply.result));

@@ -238,7 +238,7 @@ void TfrmMainForm::CreateComponents()
     lblTasks = makeLink("lblTasks", "Tasks", 218);
     lblHelp = makeLink("lblHelp", "Help", 258);
     lblAbout = makeLink("lblAbout", "About", 282);
-    lblUpdates = makeLink("lblUpdates", "Check for updates", 306);
+    lblUpdates = makeLink("lblUpdates", "Updates", 306);
 
     sbStatus = new QStatusBar(this);
     sbStatus->setObjectName("sbStatus");
@@ -417,6 +417,10 @@ void TfrmMainForm::StartWatcher()
     FDirectoryWatch->setOnNotify([this](TDirectoryWatch *sender, TWatchAction action,
                                         const QString &name) { WatcherNotify(sender, action, name); });
     FDirectoryWatch->setWatchSubTree(false);
+    // Only folders are mods. The activation record and other files in the mods folder are
+    // replaced through a temporary file and a rename, which must not rebuild the lists (and
+    // drop the user's selection) after every enable or disable.
+    FDirectoryWatch->setWatchOptions(TWatchOptions{woDirName});
     FDirectoryWatch->setDirectory(ModFolders.Mods);
     FDirectoryWatch->Start();
 }

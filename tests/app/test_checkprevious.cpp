@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 
 namespace {
 
@@ -37,6 +37,8 @@ int runFirstInstance(const QString &exe, const QString &game)
     TermSignals closeOnSignal([] { QCoreApplication::quit(); });
     InstallCopyDataHook([] { printLine(QStringLiteral("raise")); },
                         [](const QStringList &params) {
+                            if (params.value(0) == QLatin1String("/crash"))
+                                std::_Exit(9);
                             printLine(QStringLiteral("params:") + params.join(QLatin1Char('|')));
                             const int result = 40 + int(params.size());
                             ReportCommandResult(7, result, false);
@@ -78,8 +80,16 @@ QByteArray utf16(const char16_t *text, qsizetype units)
     return QByteArray(reinterpret_cast<const char *>(text), units * 2);
 }
 
+// Paths of a program copy and a game folder no other test uses. Whatever a failed test
+// leaves behind (killed instances) is removed at the end.
 class Instances {
 public:
+    ~Instances()
+    {
+        if (instancerecord::exists(name))
+            InstanceRecord(name).unlink();
+        QFile::remove(instancerecord::socketPath(name));
+    }
     QTemporaryDir dir;
     QString exe = dir.filePath(QStringLiteral("bin/qvora"));
     QString game = dir.filePath(QStringLiteral("Game"));
@@ -368,38 +378,53 @@ private slots:
                            QStringLiteral("QVORA"), this, SLOT(onCommandResult(int, int)));
     }
 
+    void instanceEndingMidCommandGivesMinusOne()
+    {
+        Instances instances;
+        QProcess first;
+        startFirst(first, instances);
+        if (QTest::currentTestFailed())
+            return;
+        QProcess second;
+        second.start(QCoreApplication::applicationFilePath(),
+                     {SecondStartMode, instances.exe, instances.game, "/crash"});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAllStandardOutput(), QByteArray("-1\n"));
+        QVERIFY(second.readAllStandardError().startsWith("The running instance did not carry out the command line"));
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 9);
+    }
+
     void simultaneousStartsMakeOneInstance()
     {
         Instances instances;
         constexpr int Starts = 4;
         QProcess starts[Starts];
+        QByteArray outputs[Starts];
         for (QProcess &start : starts)
             start.start(QCoreApplication::applicationFilePath(), {FirstInstanceMode, instances.exe, instances.game});
-        QProcess *first = nullptr;
-        int handedOver = 0;
-        QByteArray firstOutput;
-        QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                     for (QProcess &start : starts) {
-                                         if (&start == first || start.state() != QProcess::NotRunning
-                                             || start.property("counted").toBool())
-                                             continue;
-                                         start.setProperty("counted", true);
-                                         handedOver += start.exitCode() == 2 ? 1 : 0;
-                                     }
-                                     for (QProcess &start : starts) {
-                                         if (!first && start.state() == QProcess::Running
-                                             && start.readAllStandardOutput().contains("ready\n"))
-                                             first = &start;
-                                     }
-                                     if (first)
-                                         firstOutput += first->readAllStandardOutput();
-                                     return first && handedOver == Starts - 1
-                                         && firstOutput.count("raise\n") == Starts - 1;
-                                 }()),
-                                 20000);
-        first->terminate();
-        QVERIFY(first->waitForFinished(10000));
-        QCOMPARE(first->exitCode(), 0);
+        // One stays as the instance and is asked to raise its window by each of the others.
+        const auto settled = [&] {
+            int running = -1;
+            int handedOver = 0;
+            for (int i = 0; i < Starts; ++i) {
+                outputs[i] += starts[i].readAllStandardOutput();
+                if (starts[i].state() == QProcess::Running)
+                    running = i;
+                else if (starts[i].exitCode() == 2 && outputs[i] == "not first\n")
+                    ++handedOver;
+            }
+            return running >= 0 && handedOver == Starts - 1
+                && outputs[running] == "ready\n" + QByteArray("raise\n").repeated(Starts - 1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 20000);
+        for (QProcess &start : starts)
+            start.terminate();
+        for (QProcess &start : starts) {
+            QVERIFY(start.waitForFinished(10000) || start.state() == QProcess::NotRunning);
+            QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+        }
         QVERIFY(!instancerecord::exists(instances.name));
     }
 

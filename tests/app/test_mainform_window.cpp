@@ -219,6 +219,15 @@ void TestMainForm::listsFollowOtherPrograms()
     QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "A"), -1);
     QCOMPARE(QProcess::execute("rmdir", {fx.mods + "B"}), 0);
     QTRY_COMPARE(TGameFixture::IndexOf(f->lvAvail, "B"), -1);
+
+    // Files written in the mods folder (the activation record is replaced through a
+    // temporary file) leave the lists and their selection alone.
+    f->lvAvail->item(0)->setSelected(true);
+    WriteFile(fx.mods + "QVORA.ini.tmp", "[MODS]\r\n");
+    QCOMPARE(QProcess::execute("mv", {fx.mods + "QVORA.ini.tmp", fx.mods + "QVORA.ini"}), 0);
+    // Proving that nothing arrives needs a bounded wait.
+    QTest::qWait(300);
+    QCOMPARE(f->lvAvail->selectedItems().size(), 1);
     f->close();
     QVERIFY(!f->FDirectoryWatch->Running());
 }
