@@ -6,6 +6,7 @@
 #include "engine/filesaltered.h"
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 
@@ -52,6 +53,10 @@ int main(int argc, char **argv)
     mainForm->show();
     const int code = QApplication::exec();
     delete mainForm;
-    ReleaseInstance();
+    try {
+        ReleaseInstance();
+    } catch (const QvoraError &e) {
+        std::fprintf(stderr, "qvora: %s\n", qPrintable(e.message()));
+    }
     return code;
 }

@@ -88,6 +88,13 @@ bool copyData(int in, int out, off_t size)
     return true;
 }
 
+bool writeCopy(int in, int out, const struct stat &st)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return copyData(in, out, st.st_size) && ::fchmod(out, st.st_mode & 07777) == 0
+           && ::futimens(out, times) == 0;
+}
+
 // Writes a complete copy of the open regular file in (described by st) to a temporary name
 // in the target's folder; returns that name, or an empty array on failure (nothing left).
 QByteArray copyToTemp(int in, const struct stat &st, const QString &target)
@@ -96,9 +103,7 @@ QByteArray copyToTemp(int in, const struct stat &st, const QString &target)
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0)
         return {};
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool ok = copyData(in, out, st.st_size) && ::fchmod(out, st.st_mode & 07777) == 0
-              && ::futimens(out, times) == 0;
+    bool ok = writeCopy(in, out, st);
     if (::close(out) != 0)
         ok = false;
     if (!ok) {

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <csignal>
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void forwardingToRunningInstance();
     void startAfterKilledInstance();
     void gameFoldersAreIndependent();
+    void resultSignalOnSessionBus();
 };
 
 void TestCommandLine::initTestCase()
@@ -196,6 +198,32 @@ void TestCommandLine::gameFoldersAreIndependent()
         ::kill(p->processId(), SIGTERM);
         QVERIFY(p->waitForFinished(10000));
     }
+}
+
+void TestCommandLine::resultSignalOnSessionBus()
+{
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-monitor").isEmpty())
+        QSKIP("no dbus-run-session / dbus-monitor on this machine");
+    TGame g;
+    const QString monitor = g.dir.path() + "/monitor.txt";
+    const QString printed = g.dir.path() + "/printed.txt";
+    // A private session bus; the monitor is waited for (bounded) before qvora runs.
+    const QString script =
+        "dbus-monitor --session \"type='signal',member='QVORA'\" > \"$1\" 2>&1 & mon=$!\n"
+        "for i in $(seq 100); do [ -s \"$1\" ] && break; sleep 0.05; done\n"
+        "\"$3\" /e ModA /h77 /x > \"$2\"\n"
+        "for i in $(seq 100); do grep -q 'member=QVORA' \"$1\" && break; sleep 0.05; done\n"
+        "kill $mon\n";
+    QProcess p;
+    Prepare(p, g.game);
+    p.start("dbus-run-session", {"--", "bash", "-c", script, "bash", monitor, printed, Exe()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(ReadFile(printed), QByteArray("1\n"));
+    const QByteArray seen = ReadFile(monitor);
+    QVERIFY2(seen.contains("member=QVORA"), seen.constData());
+    const qsizetype at = seen.indexOf("member=QVORA");
+    QVERIFY2(seen.indexOf("int32 77", at) > at && seen.indexOf("int32 1", at) > at, seen.constData());
 }
 
 QTEST_MAIN(TestCommandLine)
