@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/modfldrsel.h"
 #include "engine/activationrecord.h"
+#include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
@@ -621,8 +622,7 @@ void TfrmMainForm::lvAvailItemChanged(QListWidgetItem *item)
     const QString newName = item->text().trimmed();
     if (oldName.isEmpty() || newName == oldName)
         return;
-    const bool valid = !newName.isEmpty() && newName != "." && newName != ".." &&
-                       std::none_of(newName.begin(), newName.end(), TfrmMFNm::IsForbiddenChar);
+    const bool valid = newName != "." && newName != ".." && IsRecordableModName(newName);
     const bool renamed = valid && !QFileInfo::exists(ModFolders.Mods + newName) &&
                          QDir().rename(ModFolders.Mods + oldName, ModFolders.Mods + newName);
     const QSignalBlocker block(lvAvail);

@@ -3,6 +3,8 @@
 #include "app/mainform.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
+#include "engine/modname.h"
+#include "platform/error.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/fileops.h"
@@ -34,6 +36,11 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
 {
     const QString modName = lvAvail->item(TheIndex)->text();
     const QString modFolder = ModFolders.ModFolder(modName);
+    if (!IsRecordableModName(modName))
+        throw QvoraError(QString("The mod folder \"%1\" cannot be enabled: its name has blanks at "
+                                 "either end or one of the characters \" * / : < > ? \\ |. "
+                                 "Rename the folder first.")
+                             .arg(modName));
     SetStatusText(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
     TConflictScan scan;

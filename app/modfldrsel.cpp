@@ -1,5 +1,6 @@
 #include "app/modfldrsel.h"
 
+#include "engine/modname.h"
 #include "platform/ini.h"
 
 #include <QApplication>
@@ -78,17 +79,12 @@ void TfrmMFNm::FormCreate(const QString &gameFolder)
         move(screen()->availableGeometry().center() - rect().center());
 }
 
-bool TfrmMFNm::IsForbiddenChar(QChar c)
-{
-    return QStringLiteral("\"*/:<>?\\|").contains(c);
-}
-
 bool TfrmMFNm::eventFilter(QObject *watched, QEvent *event)
 {
     // Typed characters only: pasted text is taken as it is.
     if (watched == txtMFNm && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->text().size() == 1 && IsForbiddenChar(key->text().at(0)))
+        if (key->text().size() == 1 && IsForbiddenNameChar(key->text().at(0)))
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -16,8 +16,6 @@ public:
     QLineEdit *txtMFNm;
     QPushButton *cmdOK;
 
-    // The nine characters a folder name may not contain.
-    static bool IsForbiddenChar(QChar c);
     // Only OK closes the window; a close without a name is let through (the name is empty).
     void reject() override;
 

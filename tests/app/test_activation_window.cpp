@@ -3,6 +3,7 @@
 
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
+#include "platform/error.h"
 #include "platform/ini.h"
 
 #include <QPlainTextEdit>
@@ -24,6 +25,8 @@ private slots:
     void buttonsWorkInListOrder();
     void dropOntoActivatedListEnables();
     void modsSectionFollowsList();
+    void unrecordableNameIsRefused_data();
+    void unrecordableNameIsRefused();
 
 private:
     std::unique_ptr<TGameFixture> fx;
@@ -213,6 +216,32 @@ void TestActivation::modsSectionFollowsList()
     QVERIFY(Disable("C"));
     QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "C"), -1);
     QVERIFY(f->lvActiv->count() == 0);
+}
+
+void TestActivation::unrecordableNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("colon") << "a:b";
+    QTest::newRow("less-than first") << "<x";
+    QTest::newRow("double quote") << "say \"hi\"";
+    QTest::newRow("trailing blank") << "Mod ";
+}
+
+void TestActivation::unrecordableNameIsRefused()
+{
+    QFETCH(QString, name);
+    fx->AddMod(name, {"z.txt"});
+    f->RefreshLists();
+    const QByteArray record = ReadFile(fx->mods + "QVORA.ini");
+    try {
+        Enable(name);
+        QFAIL("enabled a name the record cannot hold");
+    } catch (const QvoraError &e) {
+        QVERIFY(e.message().contains(name));
+    }
+    QVERIFY(!QFileInfo::exists(fx->game + "z.txt"));
+    QCOMPARE(ReadFile(fx->mods + "QVORA.ini"), record);
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, name) >= 0);
 }
 
 QTEST_MAIN(TestActivation)
