@@ -61,6 +61,9 @@ public:
     // dialogs answers every question the window asks (message boxes, file dialogs);
     // nullptr uses the real ones. args: the process's own command line, without the program.
     explicit TfrmMainForm(TDialogs *dialogs = nullptr, const QStringList &args = {});
+    // The client area's designed size, also the smallest the window may get.
+    static constexpr int DesignedWidth = 660;
+    static constexpr int DesignedHeight = 490;
     ~TfrmMainForm() override;
 
     // Components (names are the language file's vocabulary).
@@ -147,6 +150,8 @@ public:
     // Prepares the tasks menu's entries (as before it opens).
     void UpdateTasksMenu();
 
+    // The activated list's captions, first activated first.
+    QStringList ActivatedCaptions() const;
     // Status panel 0's text.
     QString StatusText() const;
     TDialogs &Dialogs() { return *FDialogs; }

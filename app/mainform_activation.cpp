@@ -14,22 +14,9 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
-namespace {
-
-QStringList Captions(const QListWidget *list)
-{
-    QStringList captions;
-    captions.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        captions << list->item(i)->text();
-    return captions;
-}
-
-} // namespace
-
 void TfrmMainForm::RewriteModsSection()
 {
-    TActivationRecord(ModFolders.Mods).RewriteMods(Captions(lvActiv));
+    TActivationRecord(ModFolders.Mods).RewriteMods(ActivatedCaptions());
 }
 
 bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
@@ -49,7 +36,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
-        scan = ScanModConflicts(ModFolders, modFolder, LoggedMods(ModFolders, Captions(lvActiv)));
+        scan = ScanModConflicts(ModFolders, modFolder, LoggedMods(ModFolders, ActivatedCaptions()));
     }
 
     if (!SuppressWarning && !scan.Report.isEmpty()) {
@@ -71,7 +58,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
     lvActiv->scrollToItem(lvActiv->item(lvActiv->count() - 1));
 
     TActivationRecord record(ModFolders.Mods);
-    record.RewriteMods(Captions(lvActiv));
+    record.RewriteMods(ActivatedCaptions());
     for (const QString &conflicting : scan.ConflictingMods)
         record.AddOverwriter(conflicting, modName);
 
@@ -118,7 +105,7 @@ bool TfrmMainForm::DisableMod(int TheIndex)
     delete lvActiv->takeItem(TheIndex);
     if (fileops::folderExists(ModFolders.ModFolder(modName)) && IndexOfAvail(modName) < 0)
         AddAvailItem(modName);
-    record.RewriteMods(Captions(lvActiv));
+    record.RewriteMods(ActivatedCaptions());
     record.RemoveFromOverwriters(modName);
 
     lvAvail->viewport()->update();

@@ -16,13 +16,6 @@
 
 namespace {
 
-QStringList Captions(const QListWidget *list)
-{
-    QStringList captions;
-    for (int i = 0; i < list->count(); ++i)
-        captions << list->item(i)->text();
-    return captions;
-}
 
 QString PlainCaption(QString text)
 {
@@ -46,7 +39,7 @@ int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
         return -1;
     }
 
-    const int k = CommonBeginning(lines, Captions(lvActiv));
+    const int k = CommonBeginning(lines, ActivatedCaptions());
     for (int i = lvActiv->count() - 1; i >= k; --i)
         if (i < lvActiv->count())
             DisableMod(i);
@@ -67,14 +60,14 @@ int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
 
 int TfrmMainForm::SaveProfile(const QString &TheFileName)
 {
-    const QStringList captions = Captions(lvActiv);
+    const QStringList captions = ActivatedCaptions();
     textfile::writeLines(TheFileName, captions);
     return captions.size();
 }
 
 QString TfrmMainForm::ExportText() const
 {
-    return ExportListText(lblAppNm->text(), lblAppPath->text(), Captions(lvActiv));
+    return ExportListText(lblAppNm->text(), lblAppPath->text(), ActivatedCaptions());
 }
 
 void TfrmMainForm::pumLoadProfileClick()

@@ -1,0 +1,292 @@
+// The two lists: filling, summary, buttons, drag and drop, keys, new folders, the watcher.
+#include "app/mainform.h"
+
+#include "app/application.h"
+#include "app/checkprevious.h"
+#include "app/dialogs.h"
+#include "app/modfldrsel.h"
+#include "engine/activationrecord.h"
+#include "engine/modname.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/collate.h"
+#include "platform/error.h"
+#include "platform/fileattr.h"
+#include "platform/fileops.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace {
+
+// Items of the available list sort in the platform's list order.
+class TAvailItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return collate::compareListOrder(text(), other.text()) < 0;
+    }
+};
+
+} // namespace
+
+QColor TfrmMainForm::lvActivCustomDrawItem(const QString &caption, const QPalette &palette) const
+{
+    // Read at every paint, so the colour follows the record: grey marks a mod that later
+    // mods overwrote and that cannot be disabled before them.
+    if (!TActivationRecord(ModFolders.Mods).Overwriters(caption).isEmpty())
+        return palette.color(QPalette::Disabled, QPalette::Text);
+    return palette.color(QPalette::Active, QPalette::Text);
+}
+
+QListWidgetItem *TfrmMainForm::AddAvailItem(const QString &caption)
+{
+    auto *item = new TAvailItem(caption);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    // The folder's name, to rename from when the caption is edited in place.
+    item->setData(Qt::UserRole, caption);
+    lvAvail->addItem(item);
+    return item;
+}
+
+QStringList TfrmMainForm::ActivatedCaptions() const
+{
+    QStringList captions;
+    captions.reserve(lvActiv->count());
+    for (int i = 0; i < lvActiv->count(); ++i)
+        captions << lvActiv->item(i)->text();
+    return captions;
+}
+
+int TfrmMainForm::IndexOfAvail(const QString &caption) const
+{
+    for (int i = 0; i < lvAvail->count(); ++i)
+        if (lvAvail->item(i)->text() == caption)
+            return i;
+    return -1;
+}
+
+void TfrmMainForm::RefreshLists()
+{
+    SetStatusText("");
+    lvAvail->setUpdatesEnabled(false);
+    lvActiv->setUpdatesEnabled(false);
+    const QSignalBlocker blockAvail(lvAvail);
+    const QSignalBlocker blockActiv(lvActiv);
+    lvAvail->clear();
+    lvActiv->clear();
+
+    const TActivationRecord record(ModFolders.Mods);
+    // One reading of the record serves every folder.
+    const QList<QPair<QString, int>> entries = record.ModsEntries();
+    QHash<QString, int> values;
+    for (const QPair<QString, int> &entry : entries)
+        values.insert(entry.first.toCaseFolded(), entry.second);
+    const QDir mods(ModFolders.Mods);
+    QStringList available;
+    for (const QString &name : mods.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (fileattr::isHiddenName(name) || collate::equalNoCase(name, "!BACKUP") ||
+            collate::equalNoCase(name, "!INSTLOGS"))
+            continue;
+        if (values.value(name.toCaseFolded(), 0) != 0)
+            continue;
+        available << name;
+    }
+    // Filled in order with sorting off: one sort of the names instead of a search per item.
+    collate::sortListOrder(available);
+    lvAvail->setSortingEnabled(false);
+    for (const QString &name : available)
+        AddAvailItem(name);
+    lvAvail->setSortingEnabled(true);
+    for (const QPair<QString, int> &entry : entries)
+        lvActiv->addItem(entry.first);
+
+    lvAvail->setUpdatesEnabled(true);
+    lvActiv->setUpdatesEnabled(true);
+    UpdateButtons();
+    ShowModSummaryStatus();
+}
+
+void TfrmMainForm::ShowModSummaryStatus()
+{
+    const QString text = FormatMessage(LookupMessage("%0:d mod mevcut (%1:d aktif)", "strModSummary"),
+                                       {lvAvail->count() + lvActiv->count(), lvActiv->count()});
+    SetStatusText(text);
+}
+
+void TfrmMainForm::SetStatusText(const QString &text)
+{
+    sbPanel0->setText(text);
+    sbStatus->repaint();
+}
+
+QString TfrmMainForm::StatusText() const { return sbPanel0->text(); }
+
+void TfrmMainForm::UpdateButtons()
+{
+    cmdEnable->setEnabled(!lvAvail->selectedItems().isEmpty());
+    cmdDisable->setEnabled(!lvActiv->selectedItems().isEmpty());
+    cmdDisableAll->setEnabled(lvActiv->count() > 0);
+}
+
+void TfrmMainForm::lvAvailChange() { cmdEnable->setEnabled(!lvAvail->selectedItems().isEmpty()); }
+void TfrmMainForm::lvActivChange() { cmdDisable->setEnabled(!lvActiv->selectedItems().isEmpty()); }
+
+void TfrmMainForm::cmdEnableClick()
+{
+    int i = 0;
+    while (i < lvAvail->count()) {
+        if (lvAvail->item(i)->isSelected() && EnableMod(i, false))
+            continue; // the next item has moved up into this index
+        ++i;
+    }
+    ShowModSummaryStatus();
+    lvAvail->setFocus();
+}
+
+void TfrmMainForm::cmdDisableClick()
+{
+    for (int i = lvActiv->count() - 1; i >= 0; --i)
+        if (i < lvActiv->count() && lvActiv->item(i)->isSelected())
+            DisableMod(i);
+    ShowModSummaryStatus();
+    lvActiv->setFocus();
+}
+
+void TfrmMainForm::cmdDisableAllClick()
+{
+    const QString text = LookupMessage("Are you sure you wish to disable *all* activated mods?",
+                                       "strDisableAllMods");
+    if (FDialogs->MessageBox(this, text, cmdDisableAll->toolTip(), TDialogs::btYesNo,
+                             TDialogs::icQuestion) == TDialogs::anYes)
+        DisableAll();
+}
+
+void TfrmMainForm::cmdCloseClick() { close(); }
+
+bool TfrmMainForm::lvActivDragOver(QObject *Source)
+{
+    return Source == lvAvail && !lvAvail->selectedItems().isEmpty();
+}
+
+void TfrmMainForm::lvActivDragDrop(QObject *Source)
+{
+    if (lvActivDragOver(Source))
+        cmdEnableClick();
+}
+
+bool TfrmMainForm::lvAvailDragOver(QObject *Source)
+{
+    return Source == lvActiv && !lvActiv->selectedItems().isEmpty();
+}
+
+void TfrmMainForm::lvAvailDragDrop(QObject *Source)
+{
+    if (lvAvailDragOver(Source))
+        cmdDisableClick();
+}
+
+void TfrmMainForm::FormKeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_F1: lblHelpClick(); break;
+    case Qt::Key_F5: RefreshLists(); break;
+    case Qt::Key_F7: NewModFolder(); break;
+    default: break; // F3 opens the find window once it exists
+    }
+}
+
+void TfrmMainForm::NewModFolder()
+{
+    const QString pattern = LookupMessage("My New Mod Folder (%d)", "strNewFldrNm");
+    int n = 1;
+    QString name = FormatMessage(pattern, {n});
+    while (QFileInfo::exists(ModFolders.Mods + name))
+        name = FormatMessage(pattern, {++n});
+    if (!QDir().mkdir(ModFolders.Mods + name))
+        return;
+    lvAvail->clearSelection();
+    QListWidgetItem *item;
+    {
+        const QSignalBlocker block(lvAvail);
+        item = AddAvailItem(name);
+    }
+    item->setSelected(true);
+    lvAvail->setCurrentItem(item);
+    lvAvail->scrollToItem(item);
+    lvAvail->editItem(item);
+    ShowModSummaryStatus();
+}
+
+void TfrmMainForm::lvAvailItemChanged(QListWidgetItem *item)
+{
+    // An in-place edit finished: rename the folder, or give the item its old name back.
+    const QString oldName = item->data(Qt::UserRole).toString();
+    const QString newName = item->text().trimmed();
+    if (oldName.isEmpty() || newName == oldName)
+        return;
+    const bool valid = newName != "." && newName != ".." && IsRecordableModName(newName);
+    const bool renamed = valid && !QFileInfo::exists(ModFolders.Mods + newName) &&
+                         QDir().rename(ModFolders.Mods + oldName, ModFolders.Mods + newName);
+    const QSignalBlocker block(lvAvail);
+    item->setText(renamed ? newName : oldName);
+    item->setData(Qt::UserRole, item->text());
+}
+
+void TfrmMainForm::lblTasksClick()
+{
+    UpdateTasksMenu();
+    puTasks->popup(QCursor::pos());
+}
+
+void TfrmMainForm::UpdateTasksMenu()
+{
+    pumCompare->setEnabled(QFileInfo(ModFolders.Mods + "QVORA file snapshot.txt").isFile());
+    pumExport->setEnabled(lvActiv->count() > 0);
+    pumExport->menuAction()->setEnabled(lvActiv->count() > 0);
+}
+
+void TfrmMainForm::lblHelpClick() { FDialogs->OpenUrl(QVORA_USER_GUIDE_URL); }
+
+// The about window and the update check arrive with their own windows.
+void TfrmMainForm::lblAboutClick() {}
+void TfrmMainForm::lblUpdatesClick() {}
+
+void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)
+{
+    if (Action != TWatchAction::waAdded && Action != TWatchAction::waRemoved &&
+        Action != TWatchAction::waRenamedNew && !(Action == TWatchAction::waModified && FileName.isEmpty()))
+        return;
+    const QList<QListWidgetItem *> selected = lvAvail->selectedItems();
+    if (!selected.isEmpty()) {
+        // The first selected item in list order.
+        QListWidgetItem *first = nullptr;
+        for (int i = 0; i < lvAvail->count() && !first; ++i)
+            if (lvAvail->item(i)->isSelected())
+                first = lvAvail->item(i);
+        if (first && first->text() == FileName)
+            return;
+    }
+    if (lvAvail->IsEditing())
+        return;
+    RefreshLists();
+}
