@@ -94,12 +94,7 @@ TModListView::TModListView(TfrmMainForm *form, QWidget *parent) : QListWidget(pa
 
 void TModListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    const bool accept = this == FForm->lvAvail ? FForm->lvAvailDragOver(event->source())
-                                               : FForm->lvActivDragOver(event->source());
-    if (accept)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void TModListView::dragMoveEvent(QDragMoveEvent *event)

@@ -51,11 +51,7 @@ int main(int argc, char **argv)
     const QString work = QDir(app.arguments().value(1, app.applicationDirPath() + QStringLiteral("/bench-conflict-scan")))
                              .absolutePath() + u'/';
     QDir(work).removeRecursively();
-    TModFolders folders;
-    folders.Game = work + QStringLiteral("game/");
-    folders.Mods = folders.Game + QStringLiteral("MODS/");
-    folders.Backup = folders.Mods + QStringLiteral("!BACKUP/");
-    folders.Logs = folders.Mods + QStringLiteral("!INSTLOGS/");
+    const TModFolders folders = TModFolders::ForGame(work + QStringLiteral("game/"), QStringLiteral("MODS"));
     if (!QDir().mkpath(folders.Backup) || !QDir().mkpath(folders.Logs))
         fail("cannot create " + folders.Mods);
 

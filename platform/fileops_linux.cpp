@@ -145,17 +145,25 @@ int renameNoReplace(const char *from, const char *to)
     return error;
 }
 
-bool moveAcrossFileSystems(const QString &from, const QString &to)
+// A complete copy of the regular file from, in a temporary file beside to; its path, or
+// empty when the copy failed (nothing is left behind then).
+QByteArray copyFileToTemp(const QString &from, const QString &to)
 {
-    const QByteArray source = encoded(from);
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return {};
     struct stat st;
     QByteArray temp;
     if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode))
         temp = copyToTemp(in, st, to);
     ::close(in);
+    return temp;
+}
+
+bool moveAcrossFileSystems(const QString &from, const QString &to)
+{
+    const QByteArray source = encoded(from);
+    const QByteArray temp = copyFileToTemp(from, to);
     if (temp.isEmpty())
         return false;
     const QByteArray target = encoded(to);
@@ -242,14 +250,7 @@ bool moveFileNoReplace(const QString &from, const QString &to)
 
 bool copyFileReplace(const QString &from, const QString &to)
 {
-    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    QByteArray temp;
-    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode))
-        temp = copyToTemp(in, st, to);
-    ::close(in);
+    const QByteArray temp = copyFileToTemp(from, to);
     if (temp.isEmpty())
         return false;
     if (::rename(temp.constData(), encoded(to).constData()) != 0) {

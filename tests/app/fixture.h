@@ -3,6 +3,7 @@
 // the main window asks, and small file helpers.
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,22 +41,6 @@ public:
     void OpenUrl(const QString &url) override { openedUrls << url; }
 };
 
-inline void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-inline QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
 // A game folder whose settings already name the mods folder "MODS".
 class TGameFixture {
 public:
@@ -71,7 +56,7 @@ public:
         game = dir.path() + "/";
         mods = game + "MODS/";
         oldCwd = QDir::currentPath();
-        WriteFile(game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
+        WriteBytes(game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
         QDir().mkpath(mods);
     }
     ~TGameFixture()
@@ -83,7 +68,7 @@ public:
     {
         QDir().mkpath(mods + name);
         for (const QString &f : files)
-            WriteFile(mods + name + "/" + f, ("content of " + name + "/" + f).toUtf8());
+            WriteBytes(mods + name + "/" + f, ("content of " + name + "/" + f).toUtf8());
     }
     TfrmMainForm *Open(const QStringList &args = {})
     {

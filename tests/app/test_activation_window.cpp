@@ -44,7 +44,7 @@ private:
 void TestActivation::init()
 {
     fx = std::make_unique<TGameFixture>();
-    WriteFile(fx->game + "data/x.dat", "game x");
+    WriteBytes(fx->game + "data/x.dat", "game x");
     fx->AddMod("A", {"data/x.dat", "data/maps/a.map", "readme.txt"});
     fx->AddMod("B", {"data/x.dat", "data/y.dat"});
     fx->AddMod("C", {"c.txt"});
@@ -77,7 +77,7 @@ void TestActivation::warningListsAlteredFileAndCanBeDeclined()
     // Declined: nothing changed.
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, "B") >= 0);
     QVERIFY(!QFileInfo::exists(fx->mods + "!INSTLOGS/B install.log"));
-    QCOMPARE(ReadFile(fx->game + "data/x.dat"), QByteArray("content of A/data/x.dat"));
+    QCOMPARE(ReadBytes(fx->game + "data/x.dat"), QByteArray("content of A/data/x.dat"));
     QVERIFY(TActivationRecord(fx->mods).Overwriters("A").isEmpty());
 }
 
@@ -89,7 +89,7 @@ void TestActivation::warningAcceptedRecordsOverwriter()
     QCOMPARE(answer.count, 1);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "B"}));
     QCOMPARE(TActivationRecord(fx->mods).Overwriters("A"), QString("B"));
-    QCOMPARE(ReadFile(fx->game + "data/x.dat"), QByteArray("content of B/data/x.dat"));
+    QCOMPARE(ReadBytes(fx->game + "data/x.dat"), QByteArray("content of B/data/x.dat"));
 }
 
 void TestActivation::suppressedWarningStillRecordsOverwriter()
@@ -160,7 +160,7 @@ void TestActivation::disableAllCountsWhatStays()
     QVERIFY(Enable("B"));
     QVERIFY(Enable("C"));
     QCOMPARE(f->DisableAll(), 0);
-    QCOMPARE(ReadFile(fx->game + "data/x.dat"), QByteArray("game x"));
+    QCOMPARE(ReadBytes(fx->game + "data/x.dat"), QByteArray("game x"));
 
     QVERIFY(Enable("A"));
     QVERIFY(Enable("C"));
@@ -232,7 +232,7 @@ void TestActivation::unrecordableNameIsRefused()
     QFETCH(QString, name);
     fx->AddMod(name, {"z.txt"});
     f->RefreshLists();
-    const QByteArray record = ReadFile(fx->mods + "QVORA.ini");
+    const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
     try {
         Enable(name);
         QFAIL("enabled a name the record cannot hold");
@@ -240,7 +240,7 @@ void TestActivation::unrecordableNameIsRefused()
         QVERIFY(e.message().contains(name));
     }
     QVERIFY(!QFileInfo::exists(fx->game + "z.txt"));
-    QCOMPARE(ReadFile(fx->mods + "QVORA.ini"), record);
+    QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, name) >= 0);
 }
 

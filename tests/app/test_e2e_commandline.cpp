@@ -20,9 +20,9 @@ struct TGame {
     {
         game = dir.path() + "/";
         mods = game + "MODS/";
-        WriteFile(game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
+        WriteBytes(game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
         for (const char *name : {"ModA", "ModB", "ModC"})
-            WriteFile(mods + name + "/" + name + ".txt", name);
+            WriteBytes(mods + name + "/" + name + ".txt", name);
     }
     QStringList Activated() const { return IniFile(mods + "QVORA.ini").readKeys("MODS"); }
 };
@@ -101,7 +101,7 @@ void TestCommandLine::saveThenLoad()
     const QString profile = g.dir.path() + "/home/x/p.qvp";
     QDir().mkpath(QFileInfo(profile).absolutePath());
     QCOMPARE(Run(g.game, {"/s", profile, "/x"}), QByteArray("2\n"));
-    QCOMPARE(ReadFile(profile), QByteArray("ModC\r\nModA\r\n"));
+    QCOMPARE(ReadBytes(profile), QByteArray("ModC\r\nModA\r\n"));
     QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("0\n"));
     QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("2\n"));
     QCOMPARE(g.Activated(), (QStringList{"ModC", "ModA"}));
@@ -113,10 +113,10 @@ void TestCommandLine::loadNamingDeletedModChangesNothing()
     TGame g;
     QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
     const QString profile = g.dir.path() + "/p.qvp";
-    WriteFile(profile, "ModB\r\nGone\r\n");
-    const QByteArray record = ReadFile(g.mods + "QVORA.ini");
+    WriteBytes(profile, "ModB\r\nGone\r\n");
+    const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
     QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
-    QCOMPARE(ReadFile(g.mods + "QVORA.ini"), record);
+    QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
 }
 
 void TestCommandLine::targetSwitch_data()
@@ -219,8 +219,8 @@ void TestCommandLine::resultSignalOnSessionBus()
     Prepare(p, g.game);
     p.start("dbus-run-session", {"--", "bash", "-c", script, "bash", monitor, printed, Exe()});
     QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(ReadFile(printed), QByteArray("1\n"));
-    const QByteArray seen = ReadFile(monitor);
+    QCOMPARE(ReadBytes(printed), QByteArray("1\n"));
+    const QByteArray seen = ReadBytes(monitor);
     QVERIFY2(seen.contains("member=QVORA"), seen.constData());
     const qsizetype at = seen.indexOf("member=QVORA");
     QVERIFY2(seen.indexOf("int32 77", at) > at && seen.indexOf("int32 1", at) > at, seen.constData());

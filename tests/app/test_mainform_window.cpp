@@ -33,8 +33,8 @@ void TestMainForm::hiddenReservedAndFilesAreNeverListed()
     fx.AddMod("A");
     fx.AddMod("!backup");
     fx.AddMod(".B");
-    WriteFile(fx.mods + "C.txt", "x");
-    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nA=1\r\n");
+    WriteBytes(fx.mods + "C.txt", "x");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=1\r\n");
     TfrmMainForm *f = fx.Open();
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList());
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
@@ -54,7 +54,7 @@ void TestMainForm::activatedListFollowsKeyOrder()
     fx.AddMod("A");
     fx.AddMod("Z");
     fx.AddMod("m");
-    WriteFile(fx.mods + "QVORA.ini", record);
+    WriteBytes(fx.mods + "QVORA.ini", record);
     TfrmMainForm *f = fx.Open();
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"Z", "A"}));
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"m"});
@@ -66,7 +66,7 @@ void TestMainForm::keyFormsShowFolderNames()
     fx.AddMod("x=y");
     fx.AddMod("[test]");
     fx.AddMod("plain");
-    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nx:y=1\r\n<test]=2\r\n");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nx:y=1\r\n<test]=2\r\n");
     TfrmMainForm *f = fx.Open();
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"x=y", "[test]"}));
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"plain"});
@@ -76,7 +76,7 @@ void TestMainForm::zeroValuedKeyIsInBothLists()
 {
     TGameFixture fx;
     fx.AddMod("A");
-    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\n");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\n");
     TfrmMainForm *f = fx.Open();
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"A"});
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
@@ -87,7 +87,7 @@ void TestMainForm::overwrittenModIsGreyUntilItsListEmpties()
     TGameFixture fx;
     fx.AddMod("A");
     fx.AddMod("B");
-    WriteFile(fx.mods + "QVORA.ini",
+    WriteBytes(fx.mods + "QVORA.ini",
               "[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
     TfrmMainForm *f = fx.Open();
     const QPalette palette = f->lvActiv->palette();
@@ -105,7 +105,7 @@ void TestMainForm::buttonsFollowSelection()
     TGameFixture fx;
     fx.AddMod("A");
     fx.AddMod("B");
-    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nB=1\r\n");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nB=1\r\n");
     TfrmMainForm *f = fx.Open();
     QVERIFY(!f->cmdEnable->isEnabled());
     QVERIFY(!f->cmdDisable->isEnabled());
@@ -169,7 +169,7 @@ void TestMainForm::dragOntoSameListIsRefused()
     TGameFixture fx;
     fx.AddMod("A");
     fx.AddMod("B");
-    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nB=1\r\n");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nB=1\r\n");
     TfrmMainForm *f = fx.Open();
     f->lvActiv->item(0)->setSelected(true);
     QVERIFY(!f->lvActivDragOver(f->lvActiv));
@@ -201,7 +201,7 @@ void TestMainForm::summaryLine()
     fx.AddMod("A");
     fx.AddMod("B");
     fx.AddMod("C");
-    WriteFile(fx.mods + "QVORA.ini", "[MODS]\r\nC=1\r\n");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nC=1\r\n");
     TfrmMainForm *f = fx.Open();
     QCOMPARE(f->StatusText(), QString("3 mod mevcut (1 aktif)"));
 }
@@ -223,7 +223,7 @@ void TestMainForm::listsFollowOtherPrograms()
     // Files written in the mods folder (the activation record is replaced through a
     // temporary file) leave the lists and their selection alone.
     f->lvAvail->item(0)->setSelected(true);
-    WriteFile(fx.mods + "QVORA.ini.tmp", "[MODS]\r\n");
+    WriteBytes(fx.mods + "QVORA.ini.tmp", "[MODS]\r\n");
     QCOMPARE(QProcess::execute("mv", {fx.mods + "QVORA.ini.tmp", fx.mods + "QVORA.ini"}), 0);
     // Proving that nothing arrives needs a bounded wait.
     QTest::qWait(300);

@@ -28,7 +28,7 @@ private:
     QString Profile(const QByteArray &bytes)
     {
         const QString path = fx->dir.path() + "/p.qvp";
-        WriteFile(path, bytes);
+        WriteBytes(path, bytes);
         return path;
     }
 };
@@ -46,12 +46,12 @@ void TestProfiles::cleanup() { fx.reset(); }
 void TestProfiles::loadChangesOnlyWhatDiffers()
 {
     QCOMPARE(f->LoadProfile(Profile("A\r\nB\r\nC\r\n"), false), 3);
-    const QByteArray logA = ReadFile(fx->mods + "!INSTLOGS/A install.log");
+    const QByteArray logA = ReadBytes(fx->mods + "!INSTLOGS/A install.log");
     QCOMPARE(f->LoadProfile(Profile("A\r\nC\r\nD"), false), 3);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "C", "D"}));
-    QCOMPARE(ReadFile(fx->game + "shared.txt"), QByteArray("content of D/shared.txt"));
+    QCOMPARE(ReadBytes(fx->game + "shared.txt"), QByteArray("content of D/shared.txt"));
     // A was kept, not reinstalled: its log is the one written first.
-    QCOMPARE(ReadFile(fx->mods + "!INSTLOGS/A install.log"), logA);
+    QCOMPARE(ReadBytes(fx->mods + "!INSTLOGS/A install.log"), logA);
     QVERIFY(fx->dialogs.shown.isEmpty());
     QCOMPARE(f->odSaveProfile->selectedFiles().value(0), fx->dir.path() + "/p.qvp");
 }
@@ -61,10 +61,10 @@ void TestProfiles::saveThenLoadChangesNothing()
     QCOMPARE(f->LoadProfile(Profile("B\nA\nC\n"), false), 3);
     const QString saved = fx->dir.path() + "/saved.qvp";
     QCOMPARE(f->SaveProfile(saved), 3);
-    QCOMPARE(ReadFile(saved), QByteArray("B\r\nA\r\nC\r\n"));
-    const QByteArray record = ReadFile(fx->mods + "QVORA.ini");
+    QCOMPARE(ReadBytes(saved), QByteArray("B\r\nA\r\nC\r\n"));
+    const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
     QCOMPARE(f->LoadProfile(saved, false), 3);
-    QCOMPARE(ReadFile(fx->mods + "QVORA.ini"), record);
+    QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
 }
 
 void TestProfiles::emptyProfileDisablesAll()
@@ -73,7 +73,7 @@ void TestProfiles::emptyProfileDisablesAll()
     QCOMPARE(f->LoadProfile(Profile(""), false), 0);
     QVERIFY(!QFileInfo::exists(fx->game + "shared.txt"));
     QCOMPARE(f->SaveProfile(fx->dir.path() + "/none.qvp"), 0);
-    QCOMPARE(ReadFile(fx->dir.path() + "/none.qvp"), QByteArray());
+    QCOMPARE(ReadBytes(fx->dir.path() + "/none.qvp"), QByteArray());
 }
 
 void TestProfiles::caseDifferenceReactivates()
@@ -102,7 +102,7 @@ void TestProfiles::missingFoldersRefuse()
     QFETCH(QByteArray, profile);
     QFETCH(QString, listed);
     QCOMPARE(f->LoadProfile(Profile("C\r\n"), false), 1);
-    const QByteArray record = ReadFile(fx->mods + "QVORA.ini");
+    const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
     QCOMPARE(f->LoadProfile(Profile(profile), true), -1);
     QVERIFY(fx->dialogs.shown.isEmpty());
     QCOMPARE(f->LoadProfile(Profile(profile), false), -1);
@@ -111,7 +111,7 @@ void TestProfiles::missingFoldersRefuse()
     QCOMPARE(fx->dialogs.shown.first().text,
              "The following mods were not found:\r\n\r\n" + listed + ".\r\n\r\nLoad aborted.");
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
-    QCOMPARE(ReadFile(fx->mods + "QVORA.ini"), record);
+    QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
 }
 
 void TestProfiles::unusableLinesAreSkipped()
@@ -140,7 +140,7 @@ void TestProfiles::exportHasFiveLines()
     f->pumsToFileClick();
     const QString file = fx->mods + "Activated mods list.txt";
     const QByteArray expected = (f->lblAppNm->text() + "\r\n[" + fx->game + "MODS]\r\n\r\nB\r\nA\r\n").toUtf8();
-    QCOMPARE(ReadFile(file), expected);
+    QCOMPARE(ReadBytes(file), expected);
     QCOMPARE(fx->dialogs.shown.first().buttons, TDialogs::btOkCancel);
     QCOMPARE(fx->dialogs.shown.first().title, QString("Export activated mods list To file"));
     QCOMPARE(fx->dialogs.openedUrls.size(), 1);

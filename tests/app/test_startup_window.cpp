@@ -107,7 +107,7 @@ void TestStartup::closedWithoutNameFallsBackToMods()
 void TestStartup::secondStartSkipsFirstRunAndRewritesFullPath()
 {
     TGameFixture fx;
-    WriteFile(fx.game + "QVORA.ini",
+    WriteBytes(fx.game + "QVORA.ini",
               "[MODS FOLDER]\r\nName=Mine\r\n[QVORA DETAILS]\r\nFullPath=C:\\old\\qvora.exe\r\n");
     FirstRunAnswer answer;
     answer.Arm();
@@ -150,7 +150,7 @@ void TestStartup::geometry()
     QFETCH(bool, maximized);
     QFETCH(QSize, size);
     TGameFixture fx;
-    WriteFile(fx.game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n" + formSize);
+    WriteBytes(fx.game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n" + formSize);
     TfrmMainForm *f = fx.Open();
     QCOMPARE(f->isMaximized(), maximized);
     if (!maximized)
@@ -168,7 +168,7 @@ void TestStartup::geometry()
 void TestStartup::closingMinimizedStoresState()
 {
     TGameFixture fx;
-    WriteFile(fx.game + "QVORA.ini",
+    WriteBytes(fx.game + "QVORA.ini",
               "[MODS FOLDER]\r\nName=MODS\r\n[FORM SIZE]\r\nMain Width=700\r\nMain Height=500\r\n");
     TfrmMainForm *f = fx.Open();
     f->setWindowState(Qt::WindowMinimized);
@@ -201,7 +201,7 @@ void TestStartup::firstRunFilter()
 void TestStartup::firstRunTextsFromGameFolder()
 {
     QTemporaryDir dir;
-    WriteFile(dir.path() + "/QVORA.lng",
+    WriteBytes(dir.path() + "/QVORA.lng",
               "[frmMFNm]\r\nfrmMFNm.Caption=Dossier des mods\r\nfrmMFNm.Label1.Caption=Bienvenue\r\n"
               "frmMFNm.Label2.Caption=Deux\r\nfrmMFNm.Label3.Caption=Trois\r\nfrmMFNm.cmdOK.Caption=D'accord\r\n");
     TfrmMFNm window(dir.path() + "/");

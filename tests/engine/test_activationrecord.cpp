@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "engine/activationrecord.h"
 #include "engine/folders.h"
 
@@ -9,21 +10,6 @@
 namespace {
 
 const QByteArray NoFile("<no file>");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return NoFile;
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 } // namespace
 
@@ -135,11 +121,11 @@ void TestActivationRecord::rewriteMods()
     const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
     QVERIFY(QDir().mkpath(folders.Mods));
     if (before != NoFile)
-        writeBytes(folders.ActivationRecord(), before);
+        WriteBytes(folders.ActivationRecord(), before);
 
     TActivationRecord record(folders.Mods);
     record.RewriteMods(activated);
-    QCOMPARE(readBytes(folders.ActivationRecord()), after);
+    QCOMPARE(ReadBytes(folders.ActivationRecord(), NoFile), after);
     QCOMPARE(record.ActivatedInOrder(), activated);
     const QList<QPair<QString, int>> entries = record.ModsEntries();
     QCOMPARE(entries.size(), activated.size());
@@ -174,7 +160,7 @@ void TestActivationRecord::readMods()
 
     QTemporaryDir dir;
     if (before != NoFile)
-        writeBytes(dir.filePath(QStringLiteral("QVORA.ini")), before);
+        WriteBytes(dir.filePath(QStringLiteral("QVORA.ini")), before);
     const TActivationRecord record(dir.path() + u'/');
     QCOMPARE(record.ActivatedInOrder(), order);
     QCOMPARE(record.ModsValue(mod), value);
@@ -250,7 +236,7 @@ void TestActivationRecord::overwriters()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("QVORA.ini"));
     if (before != NoFile)
-        writeBytes(path, before);
+        WriteBytes(path, before);
     TActivationRecord record(dir.path() + u'/');
     for (const QString &step : steps) {
         const QStringList parts = step.split(u':');
@@ -260,7 +246,7 @@ void TestActivationRecord::overwriters()
             record.RemoveFromOverwriters(parts.at(1));
     }
     QCOMPARE(record.Overwriters(mod), list);
-    QCOMPARE(readBytes(path), after);
+    QCOMPARE(ReadBytes(path, NoFile), after);
 }
 
 void TestActivationRecord::showList_data()

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "engine/allfilesiterator.h"
 #include "engine/modengine.h"
 #include "platform/collate.h"
@@ -16,20 +17,6 @@
 #include <optional>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool isReadOnly(const QString &path)
 {
@@ -57,19 +44,9 @@ QMap<QString, QByteArray> treeOf(const QString &folder, const QString &skip = QS
         if (!skip.isEmpty() && relative.startsWith(skip))
             continue;
         tree.insert(relative, info.isDir() ? QByteArray("<folder>")
-                                           : readFile(path) + (isReadOnly(path) ? " <read-only>" : ""));
+                                           : ReadBytes(path) + (isReadOnly(path) ? " <read-only>" : ""));
     }
     return tree;
-}
-
-std::optional<QString> errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QvoraError &error) {
-        return error.message();
-    }
-    return std::nullopt;
 }
 
 class TRecordingProgress : public TEngineProgress {
@@ -107,7 +84,7 @@ public:
             if (it.key().endsWith(u'/'))
                 QVERIFY(QDir().mkpath(base + it.key()));
             else
-                writeFile(base + it.key(), it.value());
+                WriteBytes(base + it.key(), it.value());
         }
     }
     void Install(const QString &modName)
@@ -118,7 +95,7 @@ public:
     {
         return UninstallModFiles(Folders, modName, Progress);
     }
-    QByteArray Log(const QString &modName) const { return readFile(Folders.InstallLog(modName)); }
+    QByteArray Log(const QString &modName) const { return ReadBytes(Folders.InstallLog(modName)); }
     QMap<QString, QByteArray> GameTree() const { return treeOf(Folders.Game, QStringLiteral("MODS/")); }
     QMap<QString, QByteArray> BackupTree() const { return treeOf(Folders.Backup); }
 
@@ -264,7 +241,7 @@ void TestModEngine::twoModsOverOneFile()
 
     game.Install("A");
     game.Install("B");
-    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("B x"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("B x"));
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"data/", "<folder>"},
                                                             {"data/new/", "<folder>"},
                                                             {"data/new/n.dat.B", "A n"},
@@ -273,8 +250,8 @@ void TestModEngine::twoModsOverOneFile()
                                                             {"x.dat.B", "A x"}}));
 
     QCOMPARE(game.Uninstall("B"), QStringList());
-    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("A x"));
-    QCOMPARE(readFile(game.Folders.Game + "data/new/n.dat"), QByteArray("A n"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("A x"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "data/new/n.dat"), QByteArray("A n"));
     QVERIFY(!QFile::exists(game.Folders.Game + "b.dat"));
     QCOMPARE(game.Uninstall("A"), QStringList());
     QCOMPARE(game.GameTree(), before);
@@ -358,10 +335,10 @@ void TestModEngine::existingBackupStays()
     game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}});
     game.Install("M");
     QCOMPARE(game.Log("M"), QByteArray("\\x.dat\r\n"));
-    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("mod"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("mod"));
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "older"}}));
     QCOMPARE(game.Uninstall("M"), QStringList());
-    QCOMPARE(readFile(game.Folders.Game + "x.dat"), QByteArray("older"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("older"));
 }
 
 void TestModEngine::noBackupMeansNoOverwrite_data()
@@ -383,7 +360,7 @@ void TestModEngine::noBackupMeansNoOverwrite()
 
     game.Install("M");
     QCOMPARE(game.Log("M"), QByteArray("\\ok.txt\r\n"));
-    QCOMPARE(readFile(game.Folders.Game + "data/x.dat"), QByteArray("game"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "data/x.dat"), QByteArray("game"));
     QCOMPARE(game.Uninstall("M"), QStringList());
     QCOMPARE(game.GameTree(), before);
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"data", "blocker"}}));
@@ -400,7 +377,7 @@ void TestModEngine::sameGameFileTwice()
     game.Install("M");
     const QByteArray log = game.Log("M");
     QVERIFY2(log == "\\a.txt\r\n\\x.dll\r\n" || log == "\\A.txt\r\n\\x.dll\r\n", log.constData());
-    QCOMPARE(readFile(game.Folders.Game + "x.dll"), QByteArray("mod"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "x.dll"), QByteArray("mod"));
     QCOMPARE(game.GameTree().size(), 2);
     QCOMPARE(game.Uninstall("M"), QStringList());
     QCOMPARE(game.GameTree(), before);
@@ -414,7 +391,7 @@ void TestModEngine::logNamingOneFileTwice()
     TGame game;
     game.Put(game.Folders.Game, {{"x.dll", "mod"}});
     game.Put(game.Folders.Backup, {{"x.dll.M", "game"}});
-    writeFile(game.Folders.InstallLog("M"), "\\x.dll\r\nREMFILE|\\X.DLL\r\n");
+    WriteBytes(game.Folders.InstallLog("M"), "\\x.dll\r\nREMFILE|\\X.DLL\r\n");
     QCOMPARE(game.Uninstall("M"), QStringList());
     QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dll", "game"}}));
 }
@@ -424,7 +401,7 @@ void TestModEngine::namesHoldingBackslashSkipped()
     TGame game;
     game.Put(game.Folders.Game, {{"data/x.dat", "game"}});
     game.Put(game.Folders.ModFolder("M"), {{"data\\x.dat", "mod"}, {"we\\ird/data/x.dat", "mod"}, {"ok.txt", "ok"}});
-    writeFile(game.Folders.InstallLog("A"), "data\\x.dat\r\n");
+    WriteBytes(game.Folders.InstallLog("A"), "data\\x.dat\r\n");
     const auto before = game.GameTree();
 
     QCOMPARE(ScanModConflicts(game.Folders, game.Folders.ModFolder("M"), {"A"}).Report, QString());
@@ -452,7 +429,7 @@ void TestModEngine::userFileKeepsCreatedFolder()
     game.Install("M");
     QCOMPARE(game.Log("M"), QByteArray("NEWFLDR|newdir\\\r\nnewdir\\n.txt\r\nNEWFLDR|newdir\\sub\\\r\n"
                                        "newdir\\sub\\m.txt\r\n"));
-    writeFile(game.Folders.Game + "newdir/user.txt", "mine");
+    WriteBytes(game.Folders.Game + "newdir/user.txt", "mine");
     QCOMPARE(game.Uninstall("M"), QStringList());
     QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"newdir/", "<folder>"}, {"newdir/user.txt", "mine"}}));
 }
@@ -495,7 +472,7 @@ void TestModEngine::restoreFailureKeepsBackup()
     QVERIFY2(failures.first().contains(game.Folders.Backup + "x.dat.M"), qPrintable(failures.first()));
     QVERIFY2(failures.first().contains(game.Folders.Game + "x.dat"), qPrintable(failures.first()));
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "game"}}));
-    QCOMPARE(readFile(game.Folders.Game + "x.dat/inside"), QByteArray("user"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "x.dat/inside"), QByteArray("user"));
 }
 
 void TestModEngine::emptyOrVanishedMod_data()
@@ -536,25 +513,25 @@ void TestModEngine::unsafeLogLineRefused()
     QFETCH(QString, line);
     TGame game;
     line.replace(QStringLiteral("%BASE%"), game.Base);
-    writeFile(game.Base + "outside.txt", "outside");
+    WriteBytes(game.Base + "outside.txt", "outside");
     game.Put(game.Folders.Game, {{"inside.txt", "mod"}});
     game.Put(game.Folders.Backup, {{"inside.txt.M", "game"}, {"outside.txt.M", "backup"}});
     const QByteArray log = "\\inside.txt\r\n" + line.toUtf8() + "\r\n";
-    writeFile(game.Folders.InstallLog("M"), log);
+    WriteBytes(game.Folders.InstallLog("M"), log);
     const auto gameBefore = game.GameTree();
     const auto backupBefore = game.BackupTree();
 
-    const auto checkError = errorOf([&] { CheckInstallLog(game.Folders, "M"); });
+    const auto checkError = ErrorOf([&] { CheckInstallLog(game.Folders, "M"); });
     QVERIFY(checkError);
     QVERIFY2(checkError->contains(game.Folders.InstallLog("M")) && checkError->contains(line),
              qPrintable(*checkError));
-    const auto uninstallError = errorOf([&] { game.Uninstall("M"); });
+    const auto uninstallError = ErrorOf([&] { game.Uninstall("M"); });
     QCOMPARE(uninstallError, checkError);
     QCOMPARE(game.GameTree(), gameBefore);
     QCOMPARE(game.BackupTree(), backupBefore);
     QCOMPARE(game.Log("M"), log);
-    QCOMPARE(readFile(game.Base + "outside.txt"), QByteArray("outside"));
-    QVERIFY(!errorOf([&] { CheckInstallLog(game.Folders, "Missing"); })->isEmpty());
+    QCOMPARE(ReadBytes(game.Base + "outside.txt"), QByteArray("outside"));
+    QVERIFY(!ErrorOf([&] { CheckInstallLog(game.Folders, "Missing"); })->isEmpty());
 }
 
 void TestModEngine::logCannotBeCreated()
@@ -565,7 +542,7 @@ void TestModEngine::logCannotBeCreated()
     QVERIFY(QDir(game.Folders.Logs).removeRecursively());
     const auto before = game.GameTree();
 
-    const auto error = errorOf([&] { game.Install("M"); });
+    const auto error = ErrorOf([&] { game.Install("M"); });
     QVERIFY(error);
     QVERIFY2(error->contains(game.Folders.InstallLog("M")), qPrintable(*error));
     QCOMPARE(game.GameTree(), before);
@@ -584,7 +561,7 @@ void TestModEngine::logFailsMidway()
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), game.Folders.InstallLog("M")));
     const auto before = game.GameTree();
 
-    const auto error = errorOf([&] { game.Install("M"); });
+    const auto error = ErrorOf([&] { game.Install("M"); });
     QVERIFY(error);
     QVERIFY2(error->contains(game.Folders.InstallLog("M")), qPrintable(*error));
     QCOMPARE(game.GameTree(), before);
@@ -597,9 +574,9 @@ void TestModEngine::logFailsMidway()
 void TestModEngine::scanReport()
 {
     TGame game;
-    writeFile(game.Folders.InstallLog("A"), "NEWFLDR|data\\maps\\\r\nDATA\\X.DAT\r\ndata\\y.dat\r\ndata\\maps\\m.dat\r\n");
-    writeFile(game.Folders.InstallLog("C"), "REMFILE|\\old.dll\r\ndata\\y.dat\r\n");
-    writeFile(game.Folders.InstallLog("b"), "\\other.txt\r\nnewfldr|data\\maps\\\r\n");
+    WriteBytes(game.Folders.InstallLog("A"), "NEWFLDR|data\\maps\\\r\nDATA\\X.DAT\r\ndata\\y.dat\r\ndata\\maps\\m.dat\r\n");
+    WriteBytes(game.Folders.InstallLog("C"), "REMFILE|\\old.dll\r\ndata\\y.dat\r\n");
+    WriteBytes(game.Folders.InstallLog("b"), "\\other.txt\r\nnewfldr|data\\maps\\\r\n");
     game.Put(game.Folders.ModFolder("B"), {{"old.dll-REMOVE", ""}, {"data/x.dat", "x"}, {"data/y.dat", "y"},
                                            {"data/maps/z.dat", "z"}, {"documentation/data/x.dat", "doc"}});
     const QStringList logged = LoggedMods(game.Folders, {"C", "Unlogged", "A", "b"});
@@ -644,7 +621,7 @@ void TestModEngine::scanMatchesPlainReading()
         for (int depth = random.bounded(4); depth > 0; --depth)
             folder += pick(folderNames) + u'\\';
         const QString file = pick(fileNames);
-        writeFile(modFolder + QString(folder).replace(u'\\', u'/') + file, "x");
+        WriteBytes(modFolder + QString(folder).replace(u'\\', u'/') + file, "x");
         relativeFolders.append(folder.isEmpty() ? QStringLiteral("\\") : folder);
         relativeFiles.append((folder.isEmpty() ? QStringLiteral("\\") : folder)
                              + (file.endsWith("-remove") ? file.chopped(7) : file));

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
 
@@ -9,19 +10,6 @@
 #include <QTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QStringList entriesOf(const QString &folder)
 {
@@ -76,18 +64,18 @@ void TestFileOps::init()
 
 void TestFileOps::moveNeverReplaces()
 {
-    writeFile(FBase + "a", "source");
-    writeFile(FBase + "b", "existing");
+    WriteBytes(FBase + "a", "source");
+    WriteBytes(FBase + "b", "existing");
     QVERIFY(!fileops::moveFileNoReplace(FBase + "a", FBase + "b"));
-    QCOMPARE(readFile(FBase + "a"), QByteArray("source"));
-    QCOMPARE(readFile(FBase + "b"), QByteArray("existing"));
+    QCOMPARE(ReadBytes(FBase + "a"), QByteArray("source"));
+    QCOMPARE(ReadBytes(FBase + "b"), QByteArray("existing"));
 
     QVERIFY(!fileops::moveFileNoReplace(FBase + "a", FBase + "missing/c"));
-    QCOMPARE(readFile(FBase + "a"), QByteArray("source"));
+    QCOMPARE(ReadBytes(FBase + "a"), QByteArray("source"));
 
     QVERIFY(fileops::moveFileNoReplace(FBase + "a", FBase + "c"));
     QVERIFY(!QFile::exists(FBase + "a"));
-    QCOMPARE(readFile(FBase + "c"), QByteArray("source"));
+    QCOMPARE(ReadBytes(FBase + "c"), QByteArray("source"));
     QVERIFY(!fileops::moveFileNoReplace(FBase + "gone", FBase + "d"));
 }
 
@@ -97,18 +85,18 @@ void TestFileOps::moveAcrossFileSystems()
     if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(FBase).device())
         QSKIP("no second file system available");
     const QString from = other.path() + QStringLiteral("/x.dat");
-    writeFile(from, QByteArray(300000, 'x'));
+    WriteBytes(from, QByteArray(300000, 'x'));
     setOldTime(from);
     QVERIFY(QFile::setPermissions(from, QFile::ReadOwner | QFile::ReadGroup));
-    writeFile(FBase + "taken", "keep");
+    WriteBytes(FBase + "taken", "keep");
 
     QVERIFY(!fileops::moveFileNoReplace(from, FBase + "taken"));
-    QCOMPARE(readFile(FBase + "taken"), QByteArray("keep"));
+    QCOMPARE(ReadBytes(FBase + "taken"), QByteArray("keep"));
     QVERIFY(QFile::exists(from));
 
     QVERIFY(fileops::moveFileNoReplace(from, FBase + "x.dat"));
     QVERIFY(!QFile::exists(from));
-    QCOMPARE(readFile(FBase + "x.dat"), QByteArray(300000, 'x'));
+    QCOMPARE(ReadBytes(FBase + "x.dat"), QByteArray(300000, 'x'));
     QCOMPARE(modeOf(FBase + "x.dat"), QFile::ReadOwner | QFile::ReadGroup);
     QCOMPARE(QFileInfo(FBase + "x.dat").lastModified().toUTC(), OldTime);
     QCOMPARE(entriesOf(FBase), QStringList({"taken", "x.dat"}));
@@ -133,13 +121,13 @@ void TestFileOps::copyKeepsModeAndTime()
     for (int i = 0; i < size; ++i)
         bytes[i] = char(i * 31 + i / 977);
     QVERIFY(QDir(FBase).mkdir("to"));
-    writeFile(FBase + "from", bytes);
+    WriteBytes(FBase + "from", bytes);
     setOldTime(FBase + "from");
     QVERIFY(QFile::setPermissions(FBase + "from", QFile::Permissions(permissions)));
 
     QVERIFY(fileops::copyFileReplace(FBase + "from", FBase + "to/copy"));
     const QFileInfo copy(FBase + "to/copy");
-    QCOMPARE(readFile(copy.filePath()), bytes);
+    QCOMPARE(ReadBytes(copy.filePath()), bytes);
     QCOMPARE(modeOf(copy.filePath()), QFile::Permissions(permissions));
     QCOMPARE(copy.lastModified().toUTC(), OldTime);
     QCOMPARE(entriesOf(FBase + "to"), QStringList{"copy"});
@@ -147,25 +135,25 @@ void TestFileOps::copyKeepsModeAndTime()
 
 void TestFileOps::copyReplacesReadOnlyTarget()
 {
-    writeFile(FBase + "from", "new");
-    writeFile(FBase + "to", "old content");
+    WriteBytes(FBase + "from", "new");
+    WriteBytes(FBase + "to", "old content");
     QVERIFY(fileattr::setReadOnly(FBase + "to"));
     QVERIFY(fileops::copyFileReplace(FBase + "from", FBase + "to"));
-    QCOMPARE(readFile(FBase + "to"), QByteArray("new"));
+    QCOMPARE(ReadBytes(FBase + "to"), QByteArray("new"));
     QVERIFY(!fileattr::isReadOnly(FBase + "to"));
     QCOMPARE(entriesOf(FBase), QStringList({"from", "to"}));
 }
 
 void TestFileOps::copyFailureLeavesTargetAlone()
 {
-    writeFile(FBase + "to", "old");
+    WriteBytes(FBase + "to", "old");
     QVERIFY(!fileops::copyFileReplace(FBase + "missing", FBase + "to"));
     QVERIFY(QDir(FBase).mkdir("folder"));
     QVERIFY(!fileops::copyFileReplace(FBase + "folder", FBase + "to"));
-    writeFile(FBase + "from", "new");
+    WriteBytes(FBase + "from", "new");
     QVERIFY(QDir(FBase).mkdir("target-folder"));
     QVERIFY(!fileops::copyFileReplace(FBase + "from", FBase + "target-folder"));
-    QCOMPARE(readFile(FBase + "to"), QByteArray("old"));
+    QCOMPARE(ReadBytes(FBase + "to"), QByteArray("old"));
     QCOMPARE(entriesOf(FBase), QStringList({"folder", "from", "target-folder", "to"}));
     QVERIFY(entriesOf(FBase + "target-folder").isEmpty());
 }
@@ -176,7 +164,7 @@ void TestFileOps::deleteAndRemoveFolder()
     QVERIFY(fileops::makePath(FBase + "a/b/c/"));
     QVERIFY(fileops::folderExists(FBase + "a/b/c"));
     QVERIFY(!fileops::fileExists(FBase + "a/b/c"));
-    writeFile(FBase + "a/b/x", "x");
+    WriteBytes(FBase + "a/b/x", "x");
     QVERIFY(fileops::fileExists(FBase + "a/b/x"));
     QVERIFY(!fileops::makePath(FBase + "a/b/x/y"));
     QVERIFY(!fileops::removeEmptyFolder(FBase + "a/b"));
@@ -190,7 +178,7 @@ void TestFileOps::deleteAndRemoveFolder()
 
 void TestFileOps::readOnlyAttribute()
 {
-    writeFile(FBase + ".hidden", "x");
+    WriteBytes(FBase + ".hidden", "x");
     QVERIFY(QFile::setPermissions(FBase + ".hidden", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeGroup));
     QVERIFY(!fileattr::isReadOnly(FBase + ".hidden"));
     QVERIFY(fileattr::setReadOnly(FBase + ".hidden"));
@@ -208,8 +196,8 @@ void TestFileOps::readOnlyAttribute()
 void TestFileOps::readFolder()
 {
     QVERIFY(QDir(FBase).mkpath("sub/.hidden"));
-    writeFile(FBase + "file", "x");
-    writeFile(FBase + ".hiddenfile", "x");
+    WriteBytes(FBase + "file", "x");
+    WriteBytes(FBase + ".hiddenfile", "x");
     QVERIFY(QFile::link(FBase + "sub", FBase + "link"));
     QVERIFY(QFile::link(FBase + "nowhere", FBase + "dangling"));
     QList<fileops::FolderEntry> entries;

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "platform/error.h"
 #include "platform/ini.h"
 
@@ -15,31 +16,6 @@ namespace {
 // Markers in the table: a file that does not exist, and a file the operation must not touch.
 const QByteArray NoFile("<no file>");
 const QByteArray Unchanged("<unchanged>");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return NoFile;
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-std::optional<QString> errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QvoraError &error) {
-        return error.message();
-    }
-    return std::nullopt;
-}
 
 // "k=v|k2=v2" <-> pairs; the table keeps whole sections on one line.
 QList<QPair<QString, QString>> toPairs(const QString &text)
@@ -246,7 +222,7 @@ void TestIni::rules()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("QVORA.ini"));
     if (before != NoFile)
-        writeBytes(path, before);
+        WriteBytes(path, before);
     IniFile ini(path);
 
     QString got;
@@ -280,7 +256,7 @@ void TestIni::rules()
     }
 
     QCOMPARE(got, result);
-    QCOMPARE(readBytes(path), after == Unchanged ? before : after);
+    QCOMPARE(ReadBytes(path, NoFile), after == Unchanged ? before : after);
 }
 
 void TestIni::writeFailure_data()
@@ -294,7 +270,7 @@ void TestIni::writeFailure()
 {
     QFETCH(QString, relativePath);
     QTemporaryDir dir;
-    writeBytes(dir.filePath(QStringLiteral("plain file")), QByteArray("x"));
+    WriteBytes(dir.filePath(QStringLiteral("plain file")), QByteArray("x"));
     // A relative path is reported in full.
     const QString previous = QDir::currentPath();
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
@@ -308,13 +284,13 @@ void TestIni::writeFailure()
         [&] { ini.replaceSection(QStringLiteral("S"), {{QStringLiteral("k"), QStringLiteral("v")}}); },
     };
     for (const auto &write : writes) {
-        const std::optional<QString> error = errorOf(write);
+        const std::optional<QString> error = ErrorOf(write);
         QVERIFY(error);
         QCOMPARE(*error, expected);
     }
     // Nothing to change means nothing to write, so no failure either.
-    QVERIFY(!errorOf([&] { ini.eraseSection(QStringLiteral("S")); }));
-    QVERIFY(!errorOf([&] { ini.deleteKey(QStringLiteral("S"), QStringLiteral("k")); }));
+    QVERIFY(!ErrorOf([&] { ini.eraseSection(QStringLiteral("S")); }));
+    QVERIFY(!ErrorOf([&] { ini.deleteKey(QStringLiteral("S"), QStringLiteral("k")); }));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"plain file"});
 }
@@ -342,12 +318,12 @@ void TestIni::refusedNames()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("QVORA.ini"));
     const QByteArray before("[S]\r\nk=old\r\n");
-    writeBytes(path, before);
+    WriteBytes(path, before);
     IniFile ini(path);
-    const std::optional<QString> error = errorOf([&] { ini.writeString(section, key, value); });
+    const std::optional<QString> error = ErrorOf([&] { ini.writeString(section, key, value); });
     QVERIFY(error);
     QVERIFY2(error->startsWith(QStringLiteral("Cannot write to \"%1\": ").arg(path)), qPrintable(*error));
-    QCOMPARE(readBytes(path), before);
+    QCOMPARE(ReadBytes(path, NoFile), before);
 }
 
 void TestIni::unreadableFileRaises()
@@ -356,7 +332,7 @@ void TestIni::unreadableFileRaises()
     const QString path = dir.filePath(QStringLiteral("QVORA.ini"));
     QVERIFY(QDir().mkdir(path));
     IniFile ini(path);
-    const std::optional<QString> error = errorOf([&] { ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}); });
+    const std::optional<QString> error = ErrorOf([&] { ini.readString(QStringLiteral("S"), QStringLiteral("k"), {}); });
     QVERIFY(error);
     QVERIFY2(error->startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)), qPrintable(*error));
 }
@@ -368,11 +344,11 @@ void TestIni::readsAfreshAndLeavesNoTemporaryFiles()
     IniFile ini(path);
     ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("1"));
     QCOMPARE(ini.readInt(QStringLiteral("S"), QStringLiteral("k"), 0), 1);
-    writeBytes(path, QByteArray("[S]\r\nk=2\r\n"));
+    WriteBytes(path, QByteArray("[S]\r\nk=2\r\n"));
     QCOMPARE(ini.readInt(QStringLiteral("S"), QStringLiteral("k"), 0), 2);
     ini.replaceSection(QStringLiteral("T"), {{QStringLiteral("a"), QStringLiteral("b")}});
     ini.eraseSection(QStringLiteral("S"));
-    QCOMPARE(readBytes(path), QByteArray("[T]\r\na=b\r\n"));
+    QCOMPARE(ReadBytes(path, NoFile), QByteArray("[T]\r\na=b\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"QVORA.ini"});
 }

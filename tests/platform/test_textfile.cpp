@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
 
@@ -8,36 +9,6 @@
 
 #include <functional>
 #include <optional>
-
-namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// The text of the QvoraError the call raises, or nothing when it raises none.
-std::optional<QString> errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const QvoraError &error) {
-        return error.message();
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 class TestTextFile : public QObject {
     Q_OBJECT
@@ -130,16 +101,16 @@ void TestTextFile::writeLinesBytes()
     QCOMPARE(textfile::encodeLines(lines), bytes);
     const QString path = FDir.filePath(QStringLiteral("bytes.txt"));
     textfile::writeLines(path, lines);
-    QCOMPARE(readBytes(path), bytes);
+    QCOMPARE(ReadBytes(path), bytes);
 }
 
 void TestTextFile::writeLinesReplacesWithoutLeftovers()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.txt"));
-    writeBytes(path, QByteArray("old content that is longer than the new one\r\n"));
+    WriteBytes(path, QByteArray("old content that is longer than the new one\r\n"));
     textfile::writeLines(path, {"new"});
-    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(ReadBytes(path), QByteArray("new\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"list.txt"});
 }
@@ -151,31 +122,31 @@ void TestTextFile::readLinesRoundTrip()
     textfile::writeLines(path, lines);
     QCOMPARE(textfile::readLines(path), lines);
 
-    writeBytes(path, QByteArray("\xFF\xFE" "a\x00\r\x00\n\x00" "b\x00", 10));
+    WriteBytes(path, QByteArray("\xFF\xFE" "a\x00\r\x00\n\x00" "b\x00", 10));
     QCOMPARE(textfile::readLines(path), (QStringList{"a", "b"}));
 }
 
 void TestTextFile::errors()
 {
     const QString missing = FDir.filePath(QStringLiteral("missing.txt"));
-    const std::optional<QString> readError = errorOf([&] { textfile::readLines(missing); });
+    const std::optional<QString> readError = ErrorOf([&] { textfile::readLines(missing); });
     QVERIFY(readError);
     QCOMPARE(*readError, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
 
     const QString folder = FDir.path();
-    const std::optional<QString> folderError = errorOf([&] { textfile::readLines(folder); });
+    const std::optional<QString> folderError = ErrorOf([&] { textfile::readLines(folder); });
     QVERIFY(folderError);
     QVERIFY2(folderError->startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(folder)),
              qPrintable(*folderError));
 
     const QString noParent = FDir.filePath(QStringLiteral("no such folder/list.txt"));
-    const std::optional<QString> writeError = errorOf([&] { textfile::writeLines(noParent, {"x"}); });
+    const std::optional<QString> writeError = ErrorOf([&] { textfile::writeLines(noParent, {"x"}); });
     QVERIFY(writeError);
     QVERIFY2(writeError->startsWith(QStringLiteral("Cannot write file \"%1\". ").arg(noParent)),
              qPrintable(*writeError));
     QVERIFY(!QFile::exists(noParent));
 
-    const std::optional<QString> createError = errorOf([&] { textfile::LineWriter writer(noParent); });
+    const std::optional<QString> createError = ErrorOf([&] { textfile::LineWriter writer(noParent); });
     QVERIFY(createError);
     QVERIFY2(createError->startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(noParent)),
              qPrintable(*createError));
@@ -186,12 +157,12 @@ void TestTextFile::lineWriterFlushesEachLine()
     const QString path = FDir.filePath(QStringLiteral("Mod install.log"));
     textfile::LineWriter writer(path);
     QCOMPARE(writer.path(), path);
-    QCOMPARE(readBytes(path), QByteArray());
+    QCOMPARE(ReadBytes(path), QByteArray());
 
     writer.append(QStringLiteral("NEWFLDR|data\\"));
-    QCOMPARE(readBytes(path), QByteArray("NEWFLDR|data\\\r\n"));
+    QCOMPARE(ReadBytes(path), QByteArray("NEWFLDR|data\\\r\n"));
     writer.append(QStringLiteral("data\\caf\u00E9.dat"));
-    QCOMPARE(readBytes(path), QByteArray("NEWFLDR|data\\\r\ndata\\caf\xC3\xA9.dat\r\n"));
+    QCOMPARE(ReadBytes(path), QByteArray("NEWFLDR|data\\\r\ndata\\caf\xC3\xA9.dat\r\n"));
     writer.close();
     QCOMPARE(textfile::readLines(path), (QStringList{"NEWFLDR|data\\", "data\\caf\u00E9.dat"}));
 }
@@ -199,16 +170,16 @@ void TestTextFile::lineWriterFlushesEachLine()
 void TestTextFile::lineWriterTruncatesAndRefusesAfterClose()
 {
     const QString path = FDir.filePath(QStringLiteral("again.log"));
-    writeBytes(path, QByteArray("stale line\r\n"));
+    WriteBytes(path, QByteArray("stale line\r\n"));
     textfile::LineWriter writer(path);
-    QCOMPARE(readBytes(path), QByteArray());
+    QCOMPARE(ReadBytes(path), QByteArray());
     writer.append(QStringLiteral("fresh"));
     writer.close();
     writer.close();
-    const std::optional<QString> error = errorOf([&] { writer.append(QStringLiteral("late")); });
+    const std::optional<QString> error = ErrorOf([&] { writer.append(QStringLiteral("late")); });
     QVERIFY(error);
     QVERIFY2(error->startsWith(QStringLiteral("Cannot write file \"%1\".").arg(path)), qPrintable(*error));
-    QCOMPARE(readBytes(path), QByteArray("fresh\r\n"));
+    QCOMPARE(ReadBytes(path), QByteArray("fresh\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
