@@ -250,10 +250,35 @@ bool moveFileNoReplace(const QString &from, const QString &to)
 
 bool copyFileReplace(const QString &from, const QString &to)
 {
-    const QByteArray temp = copyFileToTemp(from, to);
+    // A target that does not exist yet is written in place: there is no file to tear, and a
+    // failed copy removes what it wrote. That spares a rename per file.
+    const QByteArray target = encoded(to);
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out >= 0) {
+        bool ok = writeCopy(in, out, st);
+        if (::close(out) != 0)
+            ok = false;
+        ::close(in);
+        if (!ok)
+            ::unlink(target.constData());
+        return ok;
+    }
+    const int openError = errno;
+    QByteArray temp;
+    if (openError == EEXIST)
+        temp = copyToTemp(in, st, to);
+    ::close(in);
     if (temp.isEmpty())
         return false;
-    if (::rename(temp.constData(), encoded(to).constData()) != 0) {
+    if (::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());
         return false;
     }

@@ -25,6 +25,8 @@ private slots:
     void buttonsWorkInListOrder();
     void dropOntoActivatedListEnables();
     void modsSectionFollowsList();
+    void warningWindowClosesOnlyByItsButtons();
+    void commandsWaitWhileWarningIsOpen();
     void unrecordableNameIsRefused_data();
     void unrecordableNameIsRefused();
 
@@ -216,6 +218,33 @@ void TestActivation::modsSectionFollowsList()
     QVERIFY(Disable("C"));
     QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "C"), -1);
     QVERIFY(f->lvActiv->count() == 0);
+}
+
+void TestActivation::warningWindowClosesOnlyByItsButtons()
+{
+    TfrmFilesAltered *w = frmFilesAltered;
+    QVERIFY(w->cmdNo->isDefault());
+    QVERIFY(!w->cmdYes->isDefault());
+    w->show();
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible());
+    w->cmdNo->click();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->result(), int(QDialog::Rejected));
+    w->show();
+    w->cmdYes->click();
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+}
+
+void TestActivation::commandsWaitWhileWarningIsOpen()
+{
+    frmFilesAltered->show();
+    QCOMPARE(f->ProcessParams({"/e", "C"}), -1);
+    QCOMPARE(f->lvActiv->count(), 0);
+    frmFilesAltered->cmdNo->click();
+    QCOMPARE(f->ProcessParams({"/e", "C"}), 1);
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
 }
 
 void TestActivation::unrecordableNameIsRefused_data()

@@ -4,7 +4,9 @@
 #include "engine/activationrecord.h"
 #include "watch/directorywatch.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -25,6 +27,7 @@ private slots:
     void resizeSharesWidthAndStatusPanel();
     void summaryLine();
     void listsFollowOtherPrograms();
+    void keysAndLinks();
 };
 
 void TestMainForm::hiddenReservedAndFilesAreNeverListed()
@@ -230,6 +233,37 @@ void TestMainForm::listsFollowOtherPrograms()
     QCOMPARE(f->lvAvail->selectedItems().size(), 1);
     f->close();
     QVERIFY(!f->FDirectoryWatch->Running());
+}
+
+void TestMainForm::keysAndLinks()
+{
+    TGameFixture fx;
+    TfrmMainForm *f = fx.Open();
+    QTest::keyClick(f->lvAvail, Qt::Key_F1);
+    QCOMPARE(fx.dialogs.openedUrls, QStringList{QVORA_USER_GUIDE_URL});
+    fx.AddMod("Fresh");
+    QTest::keyClick(f->lvActiv, Qt::Key_F5);
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"Fresh"});
+
+    // The tasks menu: compare needs a snapshot, export needs an activated mod.
+    f->UpdateTasksMenu();
+    QVERIFY(!f->pumCompare->isEnabled());
+    QVERIFY(!f->pumExport->isEnabled());
+    WriteBytes(fx.mods + "QVORA file snapshot.txt", "");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nFresh=1\r\n");
+    f->RefreshLists();
+    f->UpdateTasksMenu();
+    QVERIFY(f->pumCompare->isEnabled());
+    QVERIFY(f->pumExport->isEnabled());
+
+    // The disable-all button asks first; No changes nothing.
+    fx.dialogs.answers << TDialogs::anNo;
+    f->cmdDisableAll->click();
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QCOMPARE(fx.dialogs.shown.first().text,
+             QString("Are you sure you wish to disable *all* activated mods?"));
+    QCOMPARE(fx.dialogs.shown.first().title, QString("Disable all mods"));
+    QCOMPARE(f->lvActiv->count(), 1);
 }
 
 QTEST_MAIN(TestMainForm)
