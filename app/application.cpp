@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/dialogs.h"
 #include "platform/error.h"
 
 #include <QMessageBox>
@@ -24,7 +25,7 @@ void TApplication::ShowError(const QString &text)
     std::fprintf(stderr, "qvora: %s\n", qPrintable(text));
     std::fflush(stderr);
     // Without a screen nobody could close the box: standard error is the report then.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (IsHeadless())
         return;
     QMessageBox::critical(nullptr, applicationName(), text);
 }

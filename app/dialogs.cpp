@@ -2,12 +2,33 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
+#include <cstdio>
+
+bool IsHeadless()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+namespace {
+
+void Report(const QString &title, const QString &text)
+{
+    std::fprintf(stderr, "qvora: %s: %s\n", qPrintable(title), qPrintable(text));
+    std::fflush(stderr);
+}
+
+} // namespace
 
 TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
                                          const QString &title, TButtons buttons, TIcon icon)
 {
+    if (IsHeadless()) {
+        Report(title, text);
+        return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
+    }
     QMessageBox box(parent);
     box.setText(text);
     box.setWindowTitle(title);
@@ -36,8 +57,20 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
     }
 }
 
+bool TQtDialogs::ExecWarning(QDialog *window, const QString &report)
+{
+    if (IsHeadless()) {
+        Report(window->windowTitle(), QString(report).replace("\r\n", " ").trimmed() +
+                                          " Not enabled: nobody can confirm without a screen.");
+        return false;
+    }
+    return window->exec() == QDialog::Accepted;
+}
+
 static QString RunFileDialog(QWidget *dialog)
 {
+    if (IsHeadless())
+        return {};
     auto *fd = qobject_cast<QFileDialog *>(dialog);
     if (!fd || fd->exec() != QDialog::Accepted || fd->selectedFiles().isEmpty())
         return {};

@@ -3,6 +3,7 @@
 // can answer them with a script. The program's own implementation uses QMessageBox.
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 class TDialogs {
@@ -14,6 +15,9 @@ public:
     virtual ~TDialogs() = default;
     virtual TAnswer MessageBox(QWidget *parent, const QString &text, const QString &title,
                                TButtons buttons, TIcon icon) = 0;
+    // Shows the warning before enabling (a window with Yes and No) and waits for the answer;
+    // true for Yes. report is the warning's text, for places where the window cannot show.
+    virtual bool ExecWarning(QDialog *window, const QString &report) = 0;
     // Open and save file dialogs; an empty result means the user cancelled.
     virtual QString OpenFile(QWidget *dialog) = 0;
     virtual QString SaveFile(QWidget *dialog) = 0;
@@ -21,9 +25,16 @@ public:
     virtual void OpenUrl(const QString &url) = 0;
 };
 
-// Real message boxes, file dialogs and the desktop's file opener.
+// True without a screen (the offscreen platform, for scripts): nobody can answer a window.
+bool IsHeadless();
+
+// Real message boxes, file dialogs and the desktop's file opener. Without a screen (the
+// offscreen platform, for scripts) nobody can answer: each message goes to standard error,
+// questions take the answer that changes nothing (No, Cancel) and the warning before
+// enabling is declined, so a script never hangs and never takes a risky branch.
 class TQtDialogs : public TDialogs {
 public:
+    bool ExecWarning(QDialog *window, const QString &report) override;
     TAnswer MessageBox(QWidget *parent, const QString &text, const QString &title,
                        TButtons buttons, TIcon icon) override;
     QString OpenFile(QWidget *dialog) override;

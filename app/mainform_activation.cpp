@@ -47,7 +47,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
         frmFilesAltered->mmoFilesAltered->setPlainText(scan.Report);
         frmFilesAltered->move(geometry().center() - frmFilesAltered->rect().center());
         QApplication::beep();
-        if (frmFilesAltered->exec() != QDialog::Accepted)
+        if (!FDialogs->ExecWarning(frmFilesAltered, scan.Report))
             return false;
     }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,11 @@ public:
         if (!answers.isEmpty())
             return answers.takeFirst();
         return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
+    }
+    // The real window, so that tests answer it with its own buttons.
+    bool ExecWarning(QDialog *window, const QString &) override
+    {
+        return window->exec() == QDialog::Accepted;
     }
     QString OpenFile(QWidget *) override { return fileToOpen; }
     QString SaveFile(QWidget *) override { return fileToSave; }

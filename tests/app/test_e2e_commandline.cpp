@@ -66,6 +66,7 @@ private slots:
     void startAfterKilledInstance();
     void gameFoldersAreIndependent();
     void resultSignalOnSessionBus();
+    void headlessNeverWaitsForAnAnswer();
 };
 
 void TestCommandLine::initTestCase()
@@ -224,6 +225,31 @@ void TestCommandLine::resultSignalOnSessionBus()
     QVERIFY2(seen.contains("member=QVORA"), seen.constData());
     const qsizetype at = seen.indexOf("member=QVORA");
     QVERIFY2(seen.indexOf("int32 77", at) > at && seen.indexOf("int32 1", at) > at, seen.constData());
+}
+
+void TestCommandLine::headlessNeverWaitsForAnAnswer()
+{
+    TGame g;
+    WriteBytes(g.mods + "ModB/ModA.txt", "B over A");
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
+
+    // The warning before enabling cannot be confirmed without a screen: declined.
+    QProcess p;
+    Prepare(p, g.game);
+    p.start(Exe(), {"/e", "ModB", "/x"});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("0\n"));
+    QVERIFY(p.readAllStandardError().contains("\"ModA.txt\" has already been altered by the \"ModA\" mod."));
+    QCOMPARE(g.Activated(), QStringList{"ModA"});
+
+    // A refusal is reported on standard error instead of a box nobody could close.
+    IniFile(g.mods + "QVORA.ini").writeString("DEPENDANCIES", "ModA", "\"ModC\"");
+    QProcess d;
+    Prepare(d, g.game);
+    d.start(Exe(), {"/d", "ModA", "/x"});
+    QVERIFY(d.waitForFinished(30000));
+    QCOMPARE(d.readAllStandardOutput(), QByteArray("0\n"));
+    QVERIFY(d.readAllStandardError().contains("\"ModA\" cannot be disabled as \"ModC\""));
 }
 
 QTEST_MAIN(TestCommandLine)
