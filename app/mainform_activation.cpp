@@ -88,8 +88,7 @@ bool TfrmMainForm::DisableMod(int TheIndex)
 
     QStringList notRestored;
     if (fileops::fileExists(ModFolders.InstallLog(modName))) {
-        // A log line that would leave the game folder refuses the whole disable here.
-        CheckInstallLog(ModFolders, modName);
+        // Raises before touching anything when a log line would leave the game folder.
         notRestored = UninstallModFiles(ModFolders, modName, *this);
     } else {
         const QString text = FormatMessage(

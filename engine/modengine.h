@@ -35,12 +35,10 @@ int CountModFiles(const QStringList &folderList);
 void InstallModFiles(const TModFolders &folders, const QString &modFolder,
                      const QString &modName, TEngineProgress &progress);
 
-// Raises QvoraError naming the first line whose path would leave the game folder; nothing is
-// touched then. Raises QvoraError when the log cannot be read.
-void CheckInstallLog(const TModFolders &folders, const QString &modName);
-
-// Undoes the install log (after CheckInstallLog), removes empty created folders, deletes the
-// log and prunes empty backup folders. Returns the messages for files that could not be
-// restored (empty when everything went back).
+// Checks the whole install log first: a line whose path would leave the game folder raises
+// QvoraError naming it and the log before anything is touched (as does a log that cannot be
+// read). Then undoes the log, removes empty created folders, deletes the log and prunes empty
+// backup folders. Returns the messages for files that could not be restored (empty when
+// everything went back).
 QStringList UninstallModFiles(const TModFolders &folders, const QString &modName,
                               TEngineProgress &progress);

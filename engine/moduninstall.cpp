@@ -105,11 +105,6 @@ void PruneBackupStore(const TModFolders &folders)
         fileops::removeEmptyFolder(backupFolders.at(i));
 }
 
-void CheckInstallLog(const TModFolders &folders, const QString &modName)
-{
-    ReadCheckedLog(folders, modName);
-}
-
 QStringList UninstallModFiles(const TModFolders &folders, const QString &modName,
                               TEngineProgress &progress)
 {

@@ -521,17 +521,14 @@ void TestModEngine::unsafeLogLineRefused()
     const auto gameBefore = game.GameTree();
     const auto backupBefore = game.BackupTree();
 
-    const auto checkError = ErrorOf([&] { CheckInstallLog(game.Folders, "M"); });
-    QVERIFY(checkError);
-    QVERIFY2(checkError->contains(game.Folders.InstallLog("M")) && checkError->contains(line),
-             qPrintable(*checkError));
-    const auto uninstallError = ErrorOf([&] { game.Uninstall("M"); });
-    QCOMPARE(uninstallError, checkError);
+    const auto error = ErrorOf([&] { game.Uninstall("M"); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(game.Folders.InstallLog("M")) && error->contains(line), qPrintable(*error));
     QCOMPARE(game.GameTree(), gameBefore);
     QCOMPARE(game.BackupTree(), backupBefore);
     QCOMPARE(game.Log("M"), log);
     QCOMPARE(ReadBytes(game.Base + "outside.txt"), QByteArray("outside"));
-    QVERIFY(!ErrorOf([&] { CheckInstallLog(game.Folders, "Missing"); })->isEmpty());
+    QVERIFY(!ErrorOf([&] { game.Uninstall("Missing"); })->isEmpty());
 }
 
 void TestModEngine::logCannotBeCreated()
