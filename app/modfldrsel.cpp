@@ -59,6 +59,9 @@ void TfrmMFNm::FormCreate(const QString &gameFolder)
     setFont(QApplication::font());
     mmoText->setPlainText(QStringList{kParagraphs[0], kParagraphs[1], kParagraphs[2]}.join("\n\n"));
 
+    if (screen())
+        move(screen()->availableGeometry().center() - rect().center());
+
     const QString lng = gameFolder + "QVORA.lng";
     if (!QFile::exists(lng))
         return;
@@ -75,8 +78,6 @@ void TfrmMFNm::FormCreate(const QString &gameFolder)
     const QString ok = file.readString("frmMFNm", "frmMFNm.cmdOK.Caption", "");
     if (!ok.isEmpty())
         cmdOK->setText(ok);
-    if (screen())
-        move(screen()->availableGeometry().center() - rect().center());
 }
 
 bool TfrmMFNm::eventFilter(QObject *watched, QEvent *event)
