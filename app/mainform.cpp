@@ -251,7 +251,7 @@ bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == sbPanel1 && event->type() == QEvent::Resize) {
         // The progress bar fills status panel 1, less 15 pixels at its right.
-        pbProgress->setGeometry(0, (sbPanel1->height() - 17) / 2, sbPanel1->width() - 15, 17);
+        pbProgress->setGeometry(0, 0, sbPanel1->width() - 15, sbPanel1->height());
         return false;
     }
     // Seen once, at the widget that has the focus, before that widget handles it.

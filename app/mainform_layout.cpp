@@ -209,7 +209,6 @@ void TfrmMainForm::CreateComponents()
     pbProgress = new QProgressBar(sbPanel1);
     pbProgress->setObjectName("pbProgress");
     pbProgress->setTextVisible(false);
-    pbProgress->setFixedHeight(17);
     pbProgress->hide();
 
     puTasks = new QMenu(this);
