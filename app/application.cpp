@@ -1,10 +1,10 @@
+#include "app/console.h"
 #include "app/application.h"
 
 #include "app/dialogs.h"
 #include "platform/error.h"
 
 #include <QMessageBox>
-#include <cstdio>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -22,8 +22,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 void TApplication::ShowError(const QString &text)
 {
-    std::fprintf(stderr, "qvora: %s\n", qPrintable(text));
-    std::fflush(stderr);
+    PrintError(text);
     // Without a screen nobody could close the box: standard error is the report then.
     if (IsHeadless())
         return;

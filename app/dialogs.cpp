@@ -1,3 +1,4 @@
+#include "app/console.h"
 #include "app/dialogs.h"
 
 #include <QDesktopServices>
@@ -5,28 +6,17 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
-#include <cstdio>
 
 bool IsHeadless()
 {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
-namespace {
-
-void Report(const QString &title, const QString &text)
-{
-    std::fprintf(stderr, "qvora: %s: %s\n", qPrintable(title), qPrintable(text));
-    std::fflush(stderr);
-}
-
-} // namespace
-
 TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
                                          const QString &title, TButtons buttons, TIcon icon)
 {
     if (IsHeadless()) {
-        Report(title, text);
+        PrintError(title + ": " + text);
         return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
     }
     QMessageBox box(parent);
@@ -60,8 +50,8 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
 bool TQtDialogs::ExecWarning(QDialog *window, const QString &report)
 {
     if (IsHeadless()) {
-        Report(window->windowTitle(), QString(report).replace("\r\n", " ").trimmed() +
-                                          " Not enabled: nobody can confirm without a screen.");
+        PrintError(window->windowTitle() + ": " + QString(report).replace("\r\n", " ").trimmed() +
+                   " Not enabled: nobody can confirm without a screen.");
         return false;
     }
     return window->exec() == QDialog::Accepted;

@@ -1,4 +1,5 @@
 // Program entry: single-instance claim, the windows, the language file, the message loop.
+#include "app/console.h"
 #include "app/application.h"
 #include "app/checkprevious.h"
 #include "app/mainform.h"
@@ -11,15 +12,14 @@
 #include "platform/termsignals.h"
 
 #include <QDir>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
     // Qt aborts obscurely without a display; say what to do instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "qvora: no display found; start it from a desktop session, under "
-                             "xvfb-run, or with QT_QPA_PLATFORM=offscreen for scripted command lines.\n");
+        PrintError("no display found; start it from a desktop session, under xvfb-run, or with "
+                   "QT_QPA_PLATFORM=offscreen for scripted command lines.");
         return 1;
     }
     TApplication app(argc, argv);
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
             return 0;
         }
     } catch (const QvoraError &e) {
-        std::fprintf(stderr, "qvora: %s\n", qPrintable(e.message()));
+        PrintError(e.message());
         return 1;
     }
 
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     try {
         ReleaseInstance();
     } catch (const QvoraError &e) {
-        std::fprintf(stderr, "qvora: %s\n", qPrintable(e.message()));
+        PrintError(e.message());
     }
     return code;
 }

@@ -1,4 +1,5 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards.
+#include "app/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <cstdio>
 
 namespace {
 
@@ -54,12 +54,6 @@ bool MentionsSwitch(const QStringList &params, const QString &sw)
     return params.join(QString()).toLower().contains(sw);
 }
 
-void Explain(const QString &text)
-{
-    std::fprintf(stderr, "qvora: %s\n", qPrintable(text));
-    std::fflush(stderr);
-}
-
 } // namespace
 
 int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
@@ -81,7 +75,7 @@ int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
                 const QString text = QString("\"%1\" is not a valid integer value for the /h switch.")
                                          .arg(param.mid(2));
                 if (ownProcess)
-                    Explain(text);
+                    PrintError(text);
                 throw QvoraError(text);
             }
         }
@@ -95,7 +89,7 @@ int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
 
     if (command == "/l" || command == "/s") {
         if (TheParams.size() < 2) {
-            Explain(QString("%1 needs a profile file name; nothing was done.").arg(TheParams.first()));
+            PrintError(QString("%1 needs a profile file name; nothing was done.").arg(TheParams.first()));
         } else if (command == "/l") {
             result = LoadProfile(TheParams.at(1), true);
         } else {
@@ -135,7 +129,7 @@ int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
         if (cmdDisableAll->isEnabled())
             result = DisableAll();
     } else if (TheParams.isEmpty()) {
-        Explain("The forwarded command line held nothing to carry out.");
+        PrintError("The forwarded command line held nothing to carry out.");
     }
 
     ReportCommandResult(target, result, ownProcess);

@@ -36,17 +36,20 @@ void Prepare(QProcess &p, const QString &cwd)
     p.setWorkingDirectory(cwd);
 }
 
-// Runs qvora to its end; returns what it printed on standard output.
-QByteArray Run(const QString &cwd, const QStringList &args, int timeoutMs = 60000)
+// Runs qvora to its end; returns what it printed on standard output (and, when asked, what
+// it printed on standard error).
+QByteArray Run(const QString &cwd, const QStringList &args, QByteArray *errors = nullptr)
 {
     QProcess p;
     Prepare(p, cwd);
     p.start(Exe(), args);
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
         return "<timeout>";
     }
+    if (errors)
+        *errors = p.readAllStandardError();
     return p.readAllStandardOutput();
 }
 
@@ -234,22 +237,15 @@ void TestCommandLine::headlessNeverWaitsForAnAnswer()
     QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
 
     // The warning before enabling cannot be confirmed without a screen: declined.
-    QProcess p;
-    Prepare(p, g.game);
-    p.start(Exe(), {"/e", "ModB", "/x"});
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.readAllStandardOutput(), QByteArray("0\n"));
-    QVERIFY(p.readAllStandardError().contains("\"ModA.txt\" has already been altered by the \"ModA\" mod."));
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY(errors.contains("\"ModA.txt\" has already been altered by the \"ModA\" mod."));
     QCOMPARE(g.Activated(), QStringList{"ModA"});
 
     // A refusal is reported on standard error instead of a box nobody could close.
     IniFile(g.mods + "QVORA.ini").writeString("DEPENDANCIES", "ModA", "\"ModC\"");
-    QProcess d;
-    Prepare(d, g.game);
-    d.start(Exe(), {"/d", "ModA", "/x"});
-    QVERIFY(d.waitForFinished(30000));
-    QCOMPARE(d.readAllStandardOutput(), QByteArray("0\n"));
-    QVERIFY(d.readAllStandardError().contains("\"ModA\" cannot be disabled as \"ModC\""));
+    QCOMPARE(Run(g.game, {"/d", "ModA", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY(errors.contains("\"ModA\" cannot be disabled as \"ModC\""));
 }
 
 QTEST_MAIN(TestCommandLine)
