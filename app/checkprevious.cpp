@@ -3,6 +3,7 @@
 #include "platform/instancerecord.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -18,6 +19,11 @@
 namespace {
 
 constexpr int ConnectTimeoutMs = 2000;
+// A running instance takes a command line at once, before carrying it out; one that does not
+// within this time is stuck (or stopped), and the later start gives up instead of waiting.
+// The reply's first word (1, handled) is therefore sent as the command is taken, its second
+// (the result) when the command has been carried out.
+constexpr int TakeTimeoutMs = 5000;
 constexpr qsizetype FrameHeaderSize = 8;
 constexpr qsizetype ReplySize = 8;
 // Far above any command line the system can pass; refuses a peer that announces gigabytes.
@@ -57,7 +63,8 @@ void printError(const QString &text)
     std::fflush(stderr);
 }
 
-void answer(QLocalSocket *socket, const TCopyDataReply &reply)
+// The reply, or only its result when the command was taken (its first word already sent).
+void answer(QLocalSocket *socket, const TCopyDataReply &reply, bool taken = false)
 {
     // A sender that went away during the command gets no answer.
     if (socket->state() != QLocalSocket::ConnectedState) {
@@ -65,7 +72,8 @@ void answer(QLocalSocket *socket, const TCopyDataReply &reply)
         return;
     }
     QByteArray bytes;
-    appendLe32(bytes, reply.handled);
+    if (!taken)
+        appendLe32(bytes, reply.handled);
     appendLe32(bytes, quint32(reply.result));
     socket->write(bytes);
     socket->flush();
@@ -101,6 +109,15 @@ void serveConnection(QLocalSocket *socket)
             return;
         message.lpData = connection->buffer.mid(FrameHeaderSize, message.cbData);
         connection->done = true;
+        QStringList params;
+        if (!instanceState().processParams || ReceiveForwardedParams(message, params) == fkInvalid) {
+            answer(socket, {});
+            return;
+        }
+        QByteArray taken;
+        appendLe32(taken, 1);
+        socket->write(taken);
+        socket->flush();
         // The command may open modal windows whose loops deliver this socket's signals:
         // it must outlive the command.
         connection->busy = true;
@@ -108,7 +125,7 @@ void serveConnection(QLocalSocket *socket)
         const TCopyDataReply reply = CopyDataHook(message);
         connection->busy = false;
         if (alive)
-            answer(socket, reply);
+            answer(socket, reply, true);
     };
     QObject::connect(socket, &QLocalSocket::readyRead, socket, onData);
     QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, connection] {
@@ -158,10 +175,11 @@ bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
             // Other starts may go on while the running instance carries the command out.
             record.reset();
             state.registered = false;
-            if (!SendParamsToInstance(socket, args, forwardedResult)) {
+            QString failure;
+            if (!SendParamsToInstance(socket, args, forwardedResult, failure)) {
                 forwardedResult = -1;
                 printError(QStringLiteral("The running instance did not carry out the command line: %1")
-                               .arg(socket.errorString()));
+                               .arg(failure));
             }
             return true;
         }
@@ -177,7 +195,7 @@ bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
     return false;
 }
 
-bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result)
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure)
 {
     const QByteArray block = EncodeForwardedParams(args);
     QByteArray frame;
@@ -185,15 +203,35 @@ bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &re
     appendLe32(frame, quint32(block.size()));
     frame += block;
     socket.write(frame);
+    QDeadlineTimer takeDeadline(TakeTimeoutMs);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(-1))
+        if (!socket.waitForBytesWritten(int(takeDeadline.remainingTime()))) {
+            failure = socket.errorString();
             return false;
+        }
     }
+    // The first word as the command is taken, then the result once it has been carried out
+    // (as long as that takes: the work itself may be long).
     QByteArray reply;
-    while (reply.size() < ReplySize) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(-1))
-            return false;
-        reply += socket.read(ReplySize - reply.size());
+    const auto readUpTo = [&](qsizetype size, QDeadlineTimer deadline) {
+        while (reply.size() < size) {
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+            reply += socket.read(size - reply.size());
+        }
+        return true;
+    };
+    if (!readUpTo(4, takeDeadline)) {
+        failure = socket.error() == QLocalSocket::SocketTimeoutError
+                      ? QStringLiteral("it did not take the command within %1 seconds, so it seems to "
+                                       "hang; nothing was done")
+                            .arg(TakeTimeoutMs / 1000)
+                      : socket.errorString();
+        return false;
+    }
+    if (!readUpTo(ReplySize, QDeadlineTimer::Forever)) {
+        failure = socket.errorString();
+        return false;
     }
     result = qint32(readLe32(reply, 4));
     return readLe32(reply, 0) == 1;

@@ -43,9 +43,11 @@ enum TForwardKind {
 // without creating windows. Raises QvoraError when the instance record is unusable.
 bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
                    const QStringList &args, int &forwardedResult);
-// Sends args over a connected socket and waits, without a time limit, until the running
-// instance has carried them out. True when it answered 1; result holds its result.
-bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result);
+// Sends args over a connected socket. The running instance must take them within a few
+// seconds (one that does not is stuck: false, with failure saying so); then this waits, as
+// long as the work takes, until it has carried them out. True when it answered 1; result
+// holds its result; failure says what went wrong otherwise.
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure);
 // At process exit: lowers the instance count when this process is registered, removes the
 // record when the count reaches 0, and stops receiving command lines. Raises QvoraError
 // when the record cannot be opened.

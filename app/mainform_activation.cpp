@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
+#include "engine/modcheck.h"
 #include "engine/modname.h"
 #include "platform/error.h"
 #include "i18n/format.h"
@@ -23,11 +24,8 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
 {
     const QString modName = lvAvail->item(TheIndex)->text();
     const QString modFolder = ModFolders.ModFolder(modName);
-    if (!IsRecordableModName(modName))
-        throw QvoraError(QString("The mod folder \"%1\" cannot be enabled: its name has blanks at "
-                                 "either end or one of the characters \" * / : < > ? \\ |. "
-                                 "Rename the folder first.")
-                             .arg(modName));
+    // Refused before anything is touched: bad names, case twins, special files, forbidden places.
+    CheckModTree(ModFolders, modName, ActivatedCaptions());
     SetStatusText(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
     TConflictScan scan;
@@ -87,7 +85,9 @@ bool TfrmMainForm::DisableMod(int TheIndex)
     }
 
     QStringList notRestored;
-    if (fileops::fileExists(ModFolders.InstallLog(modName))) {
+    // A name from a hand-edited record that no folder could have never leads to a path: it is
+    // treated as a mod without a log.
+    if (IsRecordableModName(modName) && fileops::fileExists(ModFolders.InstallLog(modName))) {
         // Raises before touching anything when a log line would leave the game folder.
         notRestored = UninstallModFiles(ModFolders, modName, *this);
     } else {

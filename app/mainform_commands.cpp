@@ -1,4 +1,5 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards.
+#include "app/application.h"
 #include "app/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
@@ -108,8 +109,13 @@ int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
                     break;
                 }
             }
-            if (cmdEnable->isEnabled())
-                cmdEnableClick();
+            // A mod that is refused counts as one activation that failed; the others go on.
+            try {
+                if (cmdEnable->isEnabled())
+                    cmdEnableClick();
+            } catch (const QvoraError &error) {
+                TApplication::ShowError(error.message());
+            }
         }
         result = lvActiv->count() - before;
     } else if (command == "/d") {

@@ -244,8 +244,13 @@ void TfrmMainForm::lvAvailItemChanged(QListWidgetItem *item)
     const QString newName = item->text().trimmed();
     if (oldName.isEmpty() || newName == oldName)
         return;
-    const bool valid = newName != "." && newName != ".." && IsRecordableModName(newName);
-    const bool renamed = valid && !QFileInfo::exists(ModFolders.Mods + newName) &&
+    // Another mod whose name differs only in letter case would share its record key and its
+    // backup names with this one: refused like a taken name.
+    const QString twin = paths::resolveNoCase(ModFolders.Mods, newName);
+    const bool taken = QFileInfo::exists(ModFolders.Mods + newName) ||
+                       (QFileInfo::exists(twin) && twin.compare(ModFolders.Mods + oldName, Qt::CaseInsensitive) != 0);
+    const bool valid = IsRecordableModName(newName);
+    const bool renamed = valid && !taken &&
                          QDir().rename(ModFolders.Mods + oldName, ModFolders.Mods + newName);
     const QSignalBlocker block(lvAvail);
     item->setText(renamed ? newName : oldName);

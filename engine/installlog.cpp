@@ -41,11 +41,6 @@ QString RelativeFolder(const QString &modFolder, const QString &listedFolder)
     return below.isEmpty() ? QStringLiteral("\\") : paths::nativeToStored(below);
 }
 
-bool IsStorableName(const QString &nameBelowModFolder)
-{
-    return !nameBelowModFolder.contains(u'\\');
-}
-
 bool IsDocumentationFolder(const QString &relativeFolder)
 {
     return relativeFolder.startsWith(DocumentationFolder, Qt::CaseInsensitive);

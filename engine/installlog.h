@@ -21,9 +21,6 @@ QString FileLine(const QString &relativeFolder, const QString &fileName);
 // Relative folder of a listed folder of a mod, stored form: "\" for the mod folder itself,
 // "data\maps\" below it. Both folders end in "/".
 QString RelativeFolder(const QString &modFolder, const QString &listedFolder);
-// A name holding "\" (possible outside Windows) would read back from the log as a path into a
-// sub-folder and name some other file: such files and folders are neither installed nor scanned.
-bool IsStorableName(const QString &nameBelowModFolder);
 // The documentation folder at the top of a mod, and everything below it, is never installed.
 bool IsDocumentationFolder(const QString &relativeFolder);
 

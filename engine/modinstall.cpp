@@ -43,7 +43,7 @@ public:
     void InstallFolder(const QString &modRoot, const QString &modFolder)
     {
         const QString relativeFolder = RelativeFolder(modRoot, modFolder);
-        if (!IsStorableName(modFolder.mid(modRoot.size())) || IsDocumentationFolder(relativeFolder))
+        if (IsDocumentationFolder(relativeFolder))
             return;
         TResolvedFolder target(FFolders, paths::storedToNative(relativeFolder));
         if (!fileops::folderExists(target.Game)) {
@@ -62,8 +62,6 @@ public:
         for (const QString &file : files) {
             FProgress.Step();
             const QString name = file.mid(modFolder.size());
-            if (!IsStorableName(name))
-                continue;
             if (IsRemovalMarker(name))
                 ApplyRemovalMarker(target, relativeFolder, RemovalTarget(name));
             else
@@ -80,7 +78,7 @@ private:
         const QString gameName = target.GameNames.resolve(targetName);
         const QString gamePath = target.Game + gameName;
         if (targetName.isEmpty() || FInstalled.contains(gamePath.toCaseFolded())
-            || !target.GameNames.contains(gameName) || !fileops::fileExists(gamePath))
+            || !target.GameNames.contains(gameName) || !fileops::entryExists(gamePath))
             return;
         const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
         if (!fileops::moveFileNoReplace(gamePath, target.Backup + backupName))
@@ -99,7 +97,8 @@ private:
         if (FInstalled.contains(gamePath.toCaseFolded()))
             return;
         // The folder's names were read once: a name missing there needs no look at the disk.
-        if (target.GameNames.contains(gameName) && fileops::fileExists(gamePath)) {
+        // A link standing there is backed up as the link itself, never followed.
+        if (target.GameNames.contains(gameName) && fileops::entryExists(gamePath)) {
             const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
             const QString backupPath = target.Backup + backupName;
             if (fileops::moveFileNoReplace(gamePath, backupPath))

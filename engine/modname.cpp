@@ -2,16 +2,44 @@
 
 #include <algorithm>
 
+namespace {
+
+bool IsControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
 bool IsForbiddenNameChar(QChar c)
 {
     return QStringLiteral("\"*/:<>?\\|").contains(c);
 }
 
-bool IsRecordableModName(const QString &name)
+bool HasControlChar(const QString &text)
 {
-    if (name.isEmpty() || name.trimmed() != name)
-        return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return IsForbiddenNameChar(c) || c.category() == QChar::Other_Control;
-    });
+    return std::any_of(text.begin(), text.end(), IsControl);
+}
+
+QString NameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("the name is empty");
+    if (name == u"." || name == u"..")
+        return QStringLiteral("the name is \"%1\"").arg(name);
+    if (HasControlChar(name))
+        return QStringLiteral("the name holds a control character (a line break, tab or NUL)");
+    if (std::any_of(name.begin(), name.end(), IsForbiddenNameChar))
+        return QStringLiteral("the name holds one of the characters \" * / : < > ? \\ |");
+    return {};
+}
+
+QString ModNameProblem(const QString &name)
+{
+    const QString problem = NameProblem(name);
+    if (!problem.isEmpty())
+        return problem;
+    if (name.trimmed() != name)
+        return QStringLiteral("the name has blanks at either end");
+    return {};
 }

@@ -2,6 +2,7 @@
 
 #include "engine/allfilesiterator.h"
 #include "engine/installlog.h"
+#include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
@@ -38,7 +39,8 @@ QStringList LoggedMods(const TModFolders &folders, const QStringList &activated)
 {
     QStringList logged;
     for (const QString &modName : activated) {
-        if (fileops::fileExists(folders.InstallLog(modName)))
+        // A name read from the record that no folder could have never leads to a path.
+        if (IsRecordableModName(modName) && fileops::fileExists(folders.InstallLog(modName)))
             logged.append(modName);
     }
     return logged;
@@ -72,7 +74,7 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
     const QString modRoot = folderList.first();
     for (const QString &folder : folderList) {
         const QString relativeFolder = RelativeFolder(modRoot, folder);
-        if (!IsStorableName(folder.mid(modRoot.size())) || IsDocumentationFolder(relativeFolder))
+        if (IsDocumentationFolder(relativeFolder))
             continue;
         const QString foldedFolder = relativeFolder.toCaseFolded();
         for (const TLogIndex &log : logs) {
@@ -83,8 +85,6 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
         ListFiles(folder + QStringLiteral("*.*"), files);
         for (const QString &file : files) {
             const QString name = file.mid(folder.size());
-            if (!IsStorableName(name))
-                continue;
             const QString compared = IsRemovalMarker(name) ? RemovalTarget(name) : name;
             const QString key = (relativeFolder + compared).toCaseFolded();
             for (const TLogIndex &log : logs) {

@@ -3,6 +3,7 @@
 #include "engine/allfilesiterator.h"
 #include "engine/installlog.h"
 #include "engine/modfiles.h"
+#include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/error.h"
@@ -16,17 +17,27 @@
 
 namespace {
 
-// The log's lines, refused whole when one of them would reach outside the game folder.
+// The log's lines, refused whole when one of them would reach outside the game folder or
+// holds a control character (a NUL ends the path early for the system, a line break was never
+// written by this program).
 QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
 {
+    if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
+        throw QvoraError(FormatMessage(
+            LookupMessage(QStringLiteral("The mod name \"%0:s\" read from the activation record "
+                                         "cannot be a mod folder (%1:s); its install log is not "
+                                         "read. Nothing has been changed."),
+                          QStringLiteral("strUnsafeModName")),
+            {modName, problem}));
     const QString logPath = folders.InstallLog(modName);
     const QStringList lines = textfile::readLines(logPath);
     for (const QString &line : lines) {
-        if (!paths::staysInside(ParseLogLine(line).Path))
+        if (HasControlChar(line) || !paths::staysInside(ParseLogLine(line).Path))
             throw QvoraError(FormatMessage(
                 LookupMessage(QStringLiteral("The install log \"%0:s\" holds the line \"%1:s\", "
-                                             "whose path leads outside the game folder. "
-                                             "Nothing has been changed."),
+                                             "whose path leads outside the game folder or "
+                                             "holds a control character. Nothing has been "
+                                             "changed."),
                               QStringLiteral("strUnsafeLogLine")),
                 {logPath, line}));
     }

@@ -1,15 +1,17 @@
 #include "library/profiles.h"
 
+#include "engine/modname.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 
 bool ProfileLineFound(const QString &modsFolder, const QString &line)
 {
-    // Profiles come from outside: a line may only name a folder directly in the mods folder.
-    if (line.contains(u'/') || line.contains(u'\\') || line == "." || line == "..")
-        return false;
     if (line.isEmpty())
         return true; // the mods folder itself: passes, and has nothing to activate later
+    // Profiles come from outside: a line may only name a folder directly in the mods folder,
+    // by a name that the activation record can carry.
+    if (!IsRecordableModName(line))
+        return false;
     return fileops::folderExists(paths::resolveNoCase(modsFolder, line));
 }
 

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // True when a profile line can name a mod: a direct sub-folder of the mods folder, matched
-// without regard to case. A line holding "/" or "\", ".", "..", or naming no folder fails.
+// without regard to case, whose name the activation record can carry. A line holding "/" or
+// "\", ".", "..", a control character, or naming no folder fails.
 bool ProfileLineFound(const QString &modsFolder, const QString &line);
 
 // The "X", "Y" list of lines whose mod folders are missing, without the final ", ";

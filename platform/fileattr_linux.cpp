@@ -1,6 +1,10 @@
 #include "platform/fileattr.h"
 
+#include "platform/faulthook.h"
+
 #include <QFile>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -19,6 +23,10 @@ bool modeOf(const QString &path, mode_t &mode)
 
 bool changeMode(const QString &path, mode_t mode)
 {
+    if (const int injected = faulthook::beforeChange(faulthook::Other)) {
+        errno = injected;
+        return false;
+    }
     return ::chmod(QFile::encodeName(path).constData(), mode & 07777) == 0;
 }
 

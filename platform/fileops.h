@@ -1,6 +1,7 @@
 #pragma once
-// Single file operations of the activation engine. They report success as a bool and
-// never raise: the engine decides what a failure means.
+// Single file operations of the activation engine. They report success or the reason of a
+// failure and never raise: the engine decides what a failure means.
+#include <QFile>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -20,9 +21,21 @@ inline size_t qHash(const FileId &id, size_t seed = 0)
     return qHashMulti(seed, id.Device, id.Inode);
 }
 
+// The outcome of one operation: success, or the system's error number.
+struct Status {
+    static constexpr int NotRegular = -1; // refused: not a regular file
+    int Error = 0;
+    operator bool() const { return Error == 0; }
+    // The system's text for the error as a sentence ("No space left on device."); empty on
+    // success.
+    QString Reason() const;
+};
+
 struct FolderEntry {
     QString Name;
     bool IsFolder = false; // links followed; a dangling link is a file
+    bool IsOther = false;  // links followed, neither a regular file nor a folder: a FIFO,
+                           // socket, device or dangling link
     FileId Id;             // set for folders only
 };
 
@@ -34,17 +47,30 @@ bool folderId(const QString &path, FileId &id);
 
 bool fileExists(const QString &path);   // a file (not a folder), links followed
 bool folderExists(const QString &path); // a folder, links followed
+// An entry that is not a folder, a link taken as itself: a file, a link (even one to a folder
+// or a dangling one), a FIFO. Such an entry is moved as it is, never followed.
+bool entryExists(const QString &path);
+// True when the path is a symbolic link.
+bool isLink(const QString &path);
 // Creates the folder with every missing parent.
-bool makePath(const QString &path);
+Status makePath(const QString &path);
 // Moves a file; never replaces an existing target. A rename where possible; across file
 // systems a complete copy (data, permissions, times), then the source is deleted.
-bool moveFileNoReplace(const QString &from, const QString &to);
+Status moveFileNoReplace(const QString &from, const QString &to);
 // Copies a file over the target (replaced when present), taking along its permissions and
 // modification time; uses the kernel's fast copy path where available. The target is
-// written to a temporary name and renamed into place, so a failed copy leaves no torn file.
-bool copyFileReplace(const QString &from, const QString &to);
-bool deleteFile(const QString &path);
+// written to a temporary name and renamed into place, so a failed or interrupted copy leaves
+// no torn file at the target. Only regular files are copied; opening never blocks.
+Status copyFileReplace(const QString &from, const QString &to);
+// The temporary name copyFileReplace writes to beside the target, so that whoever finds an
+// interrupted copy can clean it up.
+QString copyTempName(const QString &to);
+Status deleteFile(const QString &path);
 // Removes a folder only when it is empty.
-bool removeEmptyFolder(const QString &path);
+Status removeEmptyFolder(const QString &path);
+// Opens a file for reading (or for writing, created when missing, truncated when asked)
+// without ever blocking: anything but a regular file is refused (a FIFO with no writer would
+// otherwise hang the program). Writing counts as a change for the test seam.
+Status openRegularFile(QFile &file, bool forWriting, bool truncate = false);
 
 } // namespace fileops

@@ -1,11 +1,15 @@
 #include "platform/fileops.h"
 
+#include "platform/faulthook.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -96,7 +100,8 @@ bool writeCopy(int in, int out, const struct stat &st)
 }
 
 // Writes a complete copy of the open regular file in (described by st) to a temporary name
-// in the target's folder; returns that name, or an empty array on failure (nothing left).
+// in the target's folder; returns that name, or an empty array on failure (nothing left,
+// errno set).
 QByteArray copyToTemp(int in, const struct stat &st, const QString &target)
 {
     QByteArray temp = tempTemplateBeside(target);
@@ -107,10 +112,33 @@ QByteArray copyToTemp(int in, const struct stat &st, const QString &target)
     if (::close(out) != 0)
         ok = false;
     if (!ok) {
+        const int error = errno;
         ::unlink(temp.constData());
+        errno = error;
         return {};
     }
     return temp;
+}
+
+Status fromErrno()
+{
+    return {errno ? errno : EIO};
+}
+
+// Opens a regular file for reading without blocking on a FIFO; -1 and the reason otherwise.
+int openRegularForRead(const QByteArray &path, struct stat &st, Status &status)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        status = fromErrno();
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        status = {S_ISREG(st.st_mode) ? errno : Status::NotRegular};
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Renames without ever replacing the target. Returns 0 or the errno of the failure; EXDEV
@@ -147,37 +175,39 @@ int renameNoReplace(const char *from, const char *to)
 
 // A complete copy of the regular file from, in a temporary file beside to; its path, or
 // empty when the copy failed (nothing is left behind then).
-QByteArray copyFileToTemp(const QString &from, const QString &to)
+QByteArray copyFileToTemp(const QString &from, const QString &to, Status &status)
 {
-    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    const int in = openRegularForRead(encoded(from), st, status);
     if (in < 0)
         return {};
-    struct stat st;
-    QByteArray temp;
-    if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode))
-        temp = copyToTemp(in, st, to);
+    const QByteArray temp = copyToTemp(in, st, to);
+    if (temp.isEmpty())
+        status = fromErrno();
     ::close(in);
     return temp;
 }
 
-bool moveAcrossFileSystems(const QString &from, const QString &to)
+Status moveAcrossFileSystems(const QString &from, const QString &to)
 {
     const QByteArray source = encoded(from);
-    const QByteArray temp = copyFileToTemp(from, to);
+    Status status;
+    const QByteArray temp = copyFileToTemp(from, to, status);
     if (temp.isEmpty())
-        return false;
+        return status;
     const QByteArray target = encoded(to);
-    if (renameNoReplace(temp.constData(), target.constData()) != 0) {
+    if (const int error = renameNoReplace(temp.constData(), target.constData())) {
         ::unlink(temp.constData());
-        return false;
+        return {error};
     }
     // The copy is complete and in place; only now may the source go. If it cannot, the copy
     // goes instead, so that a failed move leaves things as they were.
     if (::unlink(source.constData()) != 0) {
+        const Status status = fromErrno();
         ::unlink(target.constData());
-        return false;
+        return status;
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -197,11 +227,14 @@ bool readFolder(const QString &folder, QList<FolderEntry> &entries)
         entry.Name = QFile::decodeName(name);
         if (e->d_type != DT_REG) {
             struct stat st;
-            if (::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-                entry.IsFolder = true;
-                entry.Id = {quint64(st.st_dev), quint64(st.st_ino)};
-            } else if (e->d_type == DT_DIR) {
-                entry.IsFolder = true;
+            if (::fstatat(fd, name, &st, 0) == 0) {
+                entry.IsFolder = S_ISDIR(st.st_mode);
+                entry.IsOther = !entry.IsFolder && !S_ISREG(st.st_mode);
+                if (entry.IsFolder)
+                    entry.Id = {quint64(st.st_dev), quint64(st.st_ino)};
+            } else {
+                entry.IsFolder = e->d_type == DT_DIR;
+                entry.IsOther = !entry.IsFolder;
             }
         }
         entries.append(std::move(entry));
@@ -231,68 +264,147 @@ bool folderExists(const QString &path)
     return ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool makePath(const QString &path)
+bool entryExists(const QString &path)
 {
-    return QDir().mkpath(path);
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool moveFileNoReplace(const QString &from, const QString &to)
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString Status::Reason() const
+{
+    if (Error == NotRegular)
+        return QStringLiteral("It is not a regular file (it is a FIFO, socket, device or dangling link)");
+    return Error ? QString::fromLocal8Bit(std::strerror(Error)) : QString();
+}
+
+Status makePath(const QString &path)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        return {injected};
+    // Created one level at a time so that the reason of a failure is known.
+    const QByteArray full = encoded(path);
+    for (qsizetype i = 1; i <= full.size(); ++i) {
+        if (i < full.size() && full.at(i) != '/')
+            continue;
+        const QByteArray part = full.left(i);
+        if (::mkdir(part.constData(), 0777) == 0 || errno != EEXIST)
+            continue;
+        struct stat st;
+        if (::stat(part.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return {ENOTDIR};
+    }
+    struct stat st;
+    if (::stat(full.constData(), &st) != 0)
+        return fromErrno();
+    return S_ISDIR(st.st_mode) ? Status{} : Status{ENOTDIR};
+}
+
+Status moveFileNoReplace(const QString &from, const QString &to)
 {
     const QByteArray source = encoded(from);
     struct stat st;
-    if (::lstat(source.constData(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
+    if (::lstat(source.constData(), &st) != 0)
+        return fromErrno();
+    if (S_ISDIR(st.st_mode))
+        return {EISDIR};
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
     const int error = renameNoReplace(source.constData(), encoded(to).constData());
     if (error == EXDEV)
         return moveAcrossFileSystems(from, to);
-    return error == 0;
+    return {error};
 }
 
-bool copyFileReplace(const QString &from, const QString &to)
+QString copyTempName(const QString &to)
 {
-    // A target that does not exist yet is written in place: there is no file to tear, and a
-    // failed copy removes what it wrote. That spares a rename per file.
-    const QByteArray target = encoded(to);
-    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
+    // A fixed name per target (a leftover of an interrupted copy is found and replaced), short
+    // enough for any file system whatever the length of the target's name.
+    const qsizetype slash = to.lastIndexOf(u'/');
+    const QByteArray hash = QCryptographicHash::hash(to.mid(slash + 1).toUtf8(), QCryptographicHash::Md5);
+    return to.left(slash + 1) + QStringLiteral(".qvora-part-") + QString::fromLatin1(hash.toHex().left(16));
+}
+
+Status copyFileReplace(const QString &from, const QString &to)
+{
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Status status;
+    const int in = openRegularForRead(encoded(from), st, status);
+    if (in < 0)
+        return status;
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace)) {
         ::close(in);
-        return false;
+        return {injected};
     }
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out >= 0) {
-        bool ok = writeCopy(in, out, st);
-        if (::close(out) != 0)
-            ok = false;
+    const QByteArray temp = encoded(copyTempName(to));
+    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const Status status = fromErrno();
         ::close(in);
-        if (!ok)
-            ::unlink(target.constData());
-        return ok;
+        return status;
     }
-    const int openError = errno;
-    QByteArray temp;
-    if (openError == EEXIST)
-        temp = copyToTemp(in, st, to);
+    bool ok = writeCopy(in, out, st);
+    int error = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     ::close(in);
-    if (temp.isEmpty())
-        return false;
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
+    // rename replaces the target entry itself: a link standing there is never followed.
+    if (ok && ::rename(temp.constData(), encoded(to).constData()) != 0) {
+        ok = false;
+        error = errno;
     }
-    return true;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return {error ? error : EIO};
+    }
+    return {};
 }
 
-bool deleteFile(const QString &path)
+Status deleteFile(const QString &path)
 {
-    return ::unlink(encoded(path).constData()) == 0;
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
+    return ::unlink(encoded(path).constData()) == 0 ? Status{} : fromErrno();
 }
 
-bool removeEmptyFolder(const QString &path)
+Status removeEmptyFolder(const QString &path)
 {
-    return ::rmdir(encoded(path).constData()) == 0;
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
+    return ::rmdir(encoded(path).constData()) == 0 ? Status{} : fromErrno();
+}
+
+Status openRegularFile(QFile &file, bool forWriting, bool truncate)
+{
+    const QByteArray path = encoded(file.fileName());
+    if (forWriting) {
+        if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+            return {injected};
+    }
+    const int flags = forWriting ? O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0) : O_RDONLY;
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fromErrno();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {Status::NotRegular};
+    }
+    // Regular files ignore O_NONBLOCK; clearing it keeps later reads and writes plain.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const QIODevice::OpenMode mode = forWriting ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::ReadOnly;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {EIO};
+    }
+    return {};
 }
 
 } // namespace fileops

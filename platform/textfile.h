@@ -23,8 +23,10 @@ void writeLines(const QString &path, const QStringList &lines);
 // so that an interruption leaves exactly the lines written so far.
 class LineWriter {
 public:
-    // Creates or truncates the file; raises QvoraError naming the file on failure.
-    explicit LineWriter(const QString &path);
+    enum Mode { Truncate, Append };
+    // Creates the file, or truncates it or appends to it; raises QvoraError naming the file on
+    // failure. Anything but a regular file is refused without waiting (a FIFO never blocks).
+    explicit LineWriter(const QString &path, Mode mode = Truncate);
     ~LineWriter();
     LineWriter(const LineWriter &) = delete;
     LineWriter &operator=(const LineWriter &) = delete;

@@ -1,6 +1,8 @@
 #include "platform/textfile.h"
 
 #include "platform/error.h"
+#include "platform/faulthook.h"
+#include "platform/fileops.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -78,8 +80,8 @@ QByteArray encodeLines(const QStringList &lines)
 QStringList readLines(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QvoraError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    if (const fileops::Status opened = fileops::openRegularFile(file, false); !opened)
+        throw QvoraError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, opened.Reason()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw QvoraError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
@@ -88,6 +90,9 @@ QStringList readLines(const QString &path)
 
 void writeLines(const QString &path, const QStringList &lines)
 {
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(path, fileops::Status{injected}.Reason()));
     // QSaveFile writes a temporary file beside the target and renames it over the target on
     // commit, so readers never see a half-written file.
     QSaveFile file(path);
@@ -101,12 +106,12 @@ struct LineWriter::Impl {
     QFile file;
 };
 
-LineWriter::LineWriter(const QString &path) : d(std::make_unique<Impl>())
+LineWriter::LineWriter(const QString &path, Mode mode) : d(std::make_unique<Impl>())
 {
     d->path = path;
     d->file.setFileName(path);
-    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw QvoraError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, d->file.errorString()));
+    if (const fileops::Status opened = fileops::openRegularFile(d->file, true, mode == Truncate); !opened)
+        throw QvoraError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, opened.Reason()));
 }
 
 LineWriter::~LineWriter() = default;
@@ -115,6 +120,9 @@ void LineWriter::append(const QString &line)
 {
     if (!d->file.isOpen())
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(d->path));
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(d->path, fileops::Status{injected}.Reason()));
     const QByteArray bytes = line.toUtf8() + "\r\n";
     if (d->file.write(bytes) != bytes.size() || !d->file.flush())
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(d->path, d->file.errorString()));

@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QElapsedTimer>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +72,10 @@ private slots:
     void gameFoldersAreIndependent();
     void resultSignalOnSessionBus();
     void headlessNeverWaitsForAnAnswer();
+    void refusedNameInTheMiddle();
+    void profileWithRefusedName();
+    void fifoInAModNeverBlocks();
+    void stuckInstanceGivesUp();
 };
 
 void TestCommandLine::initTestCase()
@@ -249,4 +255,66 @@ void TestCommandLine::headlessNeverWaitsForAnAnswer()
 }
 
 QTEST_MAIN(TestCommandLine)
+void TestCommandLine::refusedNameInTheMiddle()
+{
+    TGame g;
+    WriteBytes(g.mods + "b:ad/bad.txt", "bad");
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "b:ad", "ModB", "/x"}, &errors), QByteArray("2\n"));
+    QVERIFY2(errors.contains("b:ad"), errors.constData());
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QVERIFY(!QFileInfo::exists(g.game + "bad.txt"));
+}
+
+void TestCommandLine::profileWithRefusedName()
+{
+    TGame g;
+    WriteBytes(g.mods + "b:ad/bad.txt", "bad");
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "/x"}), QByteArray("2\n"));
+    const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
+    const QString profile = g.dir.path() + "/p.qvp";
+    WriteBytes(profile, "ModC\r\nb:ad\r\nModA\r\n");
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
+    QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+    QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+}
+
+void TestCommandLine::fifoInAModNeverBlocks()
+{
+    TGame g;
+    QVERIFY(QDir().mkpath(g.mods + "Piped/data"));
+    QCOMPARE(::mkfifo(QFile::encodeName(g.mods + "Piped/data/pipe").constData(), 0600), 0);
+    WriteBytes(g.mods + "Piped/data/file.txt", "x");
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "Piped", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY2(errors.contains("data/pipe"), errors.constData());
+    QVERIFY(!QFileInfo::exists(g.game + "data"));
+}
+
+void TestCommandLine::stuckInstanceGivesUp()
+{
+    TGame g;
+    QProcess first;
+    Prepare(first, g.game);
+    first.start(Exe(), {"/e", "ModA"});
+    QTRY_COMPARE_WITH_TIMEOUT(g.Activated(), QStringList{"ModA"}, 30000);
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 5000);
+    // A stopped process stands for one hung in its work: it never takes the command.
+    ::kill(first.processId(), SIGSTOP);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}, &errors), QByteArray("-1\n"));
+    QVERIFY(timer.elapsed() < 15000);
+    QVERIFY2(errors.contains("seconds"), errors.constData());
+    ::kill(first.processId(), SIGCONT);
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(g.Activated(), QStringList{"ModA"});
+}
+
 #include "test_e2e_commandline.moc"

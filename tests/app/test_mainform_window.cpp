@@ -144,6 +144,17 @@ void TestMainForm::newModFolderTakesSmallestFreeNumber()
     QTRY_VERIFY(QFileInfo(fx.mods + "Renamed").isDir());
     QVERIFY(!QFileInfo::exists(fx.mods + "My New Mod Folder (3)"));
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, "Renamed") >= 0);
+
+    // A name that differs from another mod's only in letter case is refused like a taken one;
+    // a mod may change the case of its own name.
+    QListWidgetItem *other = f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "Other"));
+    other->setText("RENAMED");
+    QCOMPARE(other->text(), QString("Other"));
+    QVERIFY(QFileInfo(fx.mods + "Other").isDir());
+    QVERIFY(!QFileInfo::exists(fx.mods + "RENAMED"));
+    other->setText("OTHER");
+    QTRY_VERIFY(QFileInfo(fx.mods + "OTHER").isDir());
+    QCOMPARE(other->text(), QString("OTHER"));
 }
 
 void TestMainForm::watcherSkipsRefreshForSelectedNewFolder()

@@ -1,5 +1,6 @@
 #include "testfiles.h"
 #include "engine/allfilesiterator.h"
+#include "engine/modcheck.h"
 #include "engine/modengine.h"
 #include "platform/collate.h"
 #include "platform/error.h"
@@ -12,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -43,8 +46,14 @@ QMap<QString, QByteArray> treeOf(const QString &folder, const QString &skip = QS
             relative += u'/';
         if (!skip.isEmpty() && relative.startsWith(skip))
             continue;
-        tree.insert(relative, info.isDir() ? QByteArray("<folder>")
-                                           : ReadBytes(path) + (isReadOnly(path) ? " <read-only>" : ""));
+        // Links are recorded as links; anything but a regular file is never opened (a FIFO
+        // would block the reader).
+        if (info.isSymLink())
+            tree.insert(relative, "<link to " + info.symLinkTarget().toUtf8() + ">");
+        else
+            tree.insert(relative, info.isDir()    ? QByteArray("<folder>")
+                                  : !info.isFile() ? QByteArray("<special>")
+                                                   : ReadBytes(path) + (isReadOnly(path) ? " <read-only>" : ""));
     }
     return tree;
 }
@@ -180,7 +189,11 @@ private slots:
     void noBackupMeansNoOverwrite();
     void sameGameFileTwice();
     void logNamingOneFileTwice();
-    void namesHoldingBackslashSkipped();
+    void refusedMods_data();
+    void refusedMods();
+    void refusalCountsTheRest();
+    void gameLinks();
+    void namesFromTheRecordNeverLeadOut();
     void readOnlyInstalledFileDeleted();
     void userFileKeepsCreatedFolder();
     void installsIntoDifferentlyCasedFolders();
@@ -190,7 +203,7 @@ private slots:
     void unsafeLogLineRefused_data();
     void unsafeLogLineRefused();
     void logCannotBeCreated();
-    void logFailsMidway();
+    void logNotARegularFile();
     void scanReport();
     void scanMatchesPlainReading_data();
     void scanMatchesPlainReading();
@@ -396,19 +409,112 @@ void TestModEngine::logNamingOneFileTwice()
     QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dll", "game"}}));
 }
 
-void TestModEngine::namesHoldingBackslashSkipped()
+void TestModEngine::refusedMods_data()
+{
+    QTest::addColumn<QString>("modName");
+    QTest::addColumn<QStringList>("files");   // relative paths in the mod; "|fifo" makes a FIFO
+    QTest::addColumn<QStringList>("activated");
+    QTest::addColumn<QString>("offending");  // named in the message
+    const QString longPart(100, u'l');
+    QTest::newRow("install log in the mods folder") << "Evil" << QStringList{"MODS/!INSTLOGS/Evil install.log", "ok.txt"} << QStringList() << "MODS/";
+    QTest::newRow("mods folder at another case") << "Evil" << QStringList{"mods/x.txt"} << QStringList() << "mods/";
+    QTest::newRow("settings file") << "Evil" << QStringList{"qvora.INI"} << QStringList() << "qvora.INI";
+    QTest::newRow("marker for the settings file") << "Evil" << QStringList{"QVORA.ini-REMOVE"} << QStringList() << "QVORA.ini-REMOVE";
+    QTest::newRow("marker for the mods folder") << "Evil" << QStringList{"MODS -remove"} << QStringList() << "MODS -remove";
+    QTest::newRow("log prefix folder") << "M" << QStringList{"REMFILE|Data/level1.dat"} << QStringList() << "REMFILE|Data/";
+    QTest::newRow("CR in a name") << "M" << QStringList{"a\rb.txt"} << QStringList() << "a\rb.txt";
+    QTest::newRow("LF in a name") << "M" << QStringList{"readme\nGame.exe"} << QStringList() << "readme\nGame.exe";
+    QTest::newRow("bar") << "M" << QStringList{"data/a|b.txt"} << QStringList() << "data/a|b.txt";
+    QTest::newRow("colon") << "M" << QStringList{"a:b.txt"} << QStringList() << "a:b.txt";
+    QTest::newRow("backslash") << "M" << QStringList{"data\\x.dat", "we\\ird/x.dat"} << QStringList() << "data\\x.dat";
+    QTest::newRow("relative folder over 255") << "M" << QStringList{longPart + "/" + longPart + "/" + longPart + "/x.txt"} << QStringList() << longPart + "/" + longPart + "/" + longPart + "/";
+    QTest::newRow("FIFO") << "M" << QStringList{"data/pipe|fifo"} << QStringList() << "data/pipe";
+    QTest::newRow("leading blank") << " M" << QStringList{"x.txt"} << QStringList() << " M";
+    QTest::newRow("trailing blank") << "M " << QStringList{"x.txt"} << QStringList() << "M ";
+    QTest::newRow("colon in the mod name") << "b:ad" << QStringList{"x.txt"} << QStringList() << "b:ad";
+    QTest::newRow("case twin") << "moda" << QStringList{"x.txt"} << QStringList{"Other", "ModA"} << "ModA";
+}
+
+void TestModEngine::refusedMods()
+{
+    QFETCH(QString, modName);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, activated);
+    QFETCH(QString, offending);
+    TGame game;
+    game.Put(game.Folders.Game, {{"data/level1.dat", "game"}, {"QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n"}});
+    game.Put(game.Folders.Mods, {{"QVORA.ini", "[MODS]\r\n"}});
+    WriteBytes(game.Folders.InstallLog("Other"), "");
+    const QString modFolder = game.Folders.ModFolder(modName);
+    for (const QString &file : files) {
+        if (file.endsWith("|fifo")) {
+            QVERIFY(QDir().mkpath(QFileInfo(modFolder + file).path()));
+            QCOMPARE(::mkfifo(QFile::encodeName(modFolder + file.chopped(5)).constData(), 0600), 0);
+        } else {
+            WriteBytes(modFolder + file, "mod");
+        }
+    }
+    const auto before = treeOf(game.Folders.Game);
+
+    const auto error = ErrorOf([&] { CheckModTree(game.Folders, modName, activated); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(offending), qPrintable(*error));
+    QCOMPARE(treeOf(game.Folders.Game), before);
+}
+
+void TestModEngine::refusalCountsTheRest()
 {
     TGame game;
-    game.Put(game.Folders.Game, {{"data/x.dat", "game"}});
-    game.Put(game.Folders.ModFolder("M"), {{"data\\x.dat", "mod"}, {"we\\ird/data/x.dat", "mod"}, {"ok.txt", "ok"}});
-    WriteBytes(game.Folders.InstallLog("A"), "data\\x.dat\r\n");
-    const auto before = game.GameTree();
+    game.Put(game.Folders.ModFolder("M"), {{"a:1.txt", ""}, {"a:2.txt", ""}, {"d/b|3.txt", ""}, {"ok.txt", ""}});
+    const auto error = ErrorOf([&] { CheckModTree(game.Folders, "M", {}); });
+    QVERIFY(error);
+    QVERIFY2(error->contains("2 more"), qPrintable(*error));
+    QVERIFY(!ErrorOf([&] { CheckModTree(game.Folders, "ModA", {"Other"}); }));
+}
 
-    QCOMPARE(ScanModConflicts(game.Folders, game.Folders.ModFolder("M"), {"A"}).Report, QString());
+void TestModEngine::gameLinks()
+{
+    TGame game;
+    QVERIFY(QDir().mkpath(game.Base + "outside"));
+    game.Put(game.Folders.Game, {{"data/real.dat", "game"}, {"inner/", ""}});
+    QVERIFY(QFile::link(game.Base + "outside", game.Folders.Game + "out"));
+    QVERIFY(QFile::link(game.Folders.Game + "inner", game.Folders.Game + "in"));
+    QVERIFY(QFile::link(game.Folders.Mods, game.Folders.Game + "store"));
+    QVERIFY(QFile::link(game.Folders.Game + "data", game.Folders.Game + "data/linked.dat"));
+    QVERIFY(QFile::link(game.Base + "nowhere", game.Folders.Game + "data/dangling.dat"));
+
+    // Writing through a link out of the game folder, or into the mods folder, is refused.
+    game.Put(game.Folders.ModFolder("Out"), {{"out/x.txt", "mod"}});
+    game.Put(game.Folders.ModFolder("Store"), {{"store/x.txt", "mod"}});
+    QVERIFY(ErrorOf([&] { CheckModTree(game.Folders, "Out", {}); }));
+    QVERIFY(ErrorOf([&] { CheckModTree(game.Folders, "Store", {}); }));
+    QVERIFY(QDir(game.Base + "outside").isEmpty());
+
+    // A link that stays inside is written through; links standing where the mod puts files are
+    // backed up as links and come back as links.
+    game.Put(game.Folders.ModFolder("M"), {{"in/x.txt", "mod"}, {"data/linked.dat", "mod"}, {"data/dangling.dat", "mod"}});
+    QVERIFY(!ErrorOf([&] { CheckModTree(game.Folders, "M", {}); }));
     game.Install("M");
-    QCOMPARE(game.Log("M"), QByteArray("\\ok.txt\r\n"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "inner/x.txt"), QByteArray("mod"));
+    QCOMPARE(ReadBytes(game.Folders.Game + "data/linked.dat"), QByteArray("mod"));
+    QVERIFY(!QFileInfo(game.Folders.Game + "data/dangling.dat").isSymLink());
     QCOMPARE(game.Uninstall("M"), QStringList());
-    QCOMPARE(game.GameTree(), before);
+    QCOMPARE(QFileInfo(game.Folders.Game + "data/linked.dat").symLinkTarget(), game.Folders.Game + "data");
+    QCOMPARE(QFileInfo(game.Folders.Game + "data/dangling.dat").symLinkTarget(), game.Base + "nowhere");
+    QVERIFY(!QFileInfo::exists(game.Folders.Game + "inner/x.txt"));
+    QVERIFY(game.BackupTree().isEmpty());
+}
+
+void TestModEngine::namesFromTheRecordNeverLeadOut()
+{
+    TGame game;
+    WriteBytes(game.Base + "other/victim install.log", "\\keep.dat\r\n");
+    game.Put(game.Folders.Game, {{"keep.dat", "game"}});
+    const QString name = "../../other/victim";
+    QCOMPARE(LoggedMods(game.Folders, {name}), QStringList());
+    QVERIFY(ErrorOf([&] { game.Uninstall(name); }));
+    QCOMPARE(ReadBytes(game.Folders.Game + "keep.dat"), QByteArray("game"));
+    QVERIFY(QFileInfo::exists(game.Base + "other/victim install.log"));
 }
 
 void TestModEngine::readOnlyInstalledFileDeleted()
@@ -506,6 +612,8 @@ void TestModEngine::unsafeLogLineRefused_data()
     QTest::newRow("folder line") << "NEWFLDR|..\\";
     QTest::newRow("drive letter") << "C:\\outside.txt";
     QTest::newRow("absolute path") << "%BASE%outside.txt";
+    QTest::newRow("NUL cutting a path short") << QStringLiteral("..") + QChar(0) + QStringLiteral("x");
+    QTest::newRow("tab") << "data\\a\tb.txt";
 }
 
 void TestModEngine::unsafeLogLineRefused()
@@ -547,24 +655,23 @@ void TestModEngine::logCannotBeCreated()
     QCOMPARE(game.Progress.Ends, game.Progress.Begins);
 }
 
-void TestModEngine::logFailsMidway()
+void TestModEngine::logNotARegularFile()
 {
     if (!QFileInfo(QStringLiteral("/dev/full")).exists())
-        QSKIP("no /dev/full to make writes fail");
+        QSKIP("no /dev/full to stand in for the log");
     TGame game;
     game.Put(game.Folders.Game, {{"x.dat", "game"}});
     game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}, {"new/n.dat", "n"}});
-    // Every write to the log now fails for lack of space, after the first change was made.
+    // A device (or FIFO) where the log belongs is refused at once, before the first change.
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), game.Folders.InstallLog("M")));
     const auto before = game.GameTree();
 
     const auto error = ErrorOf([&] { game.Install("M"); });
     QVERIFY(error);
-    QVERIFY2(error->contains(game.Folders.InstallLog("M")), qPrintable(*error));
+    QVERIFY2(error->contains(game.Folders.InstallLog("M")) && error->contains("not a regular file"), qPrintable(*error));
     QCOMPARE(game.GameTree(), before);
     QVERIFY(game.BackupTree().isEmpty());
-    QVERIFY(!QFileInfo(game.Folders.InstallLog("M")).exists());
-    QVERIFY(!QFileInfo(game.Folders.InstallLog("M")).isSymLink());
+    QCOMPARE(QFileInfo(game.Folders.InstallLog("M")).symLinkTarget(), QStringLiteral("/dev/full"));
     QCOMPARE(game.Progress.Ends, 1);
 }
 

@@ -1,0 +1,173 @@
+#include "engine/modcheck.h"
+
+#include "engine/allfilesiterator.h"
+#include "engine/installlog.h"
+#include "engine/modname.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/error.h"
+#include "platform/fileops.h"
+#include "platform/paths.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString SettingsFileName = QStringLiteral("QVORA.ini");
+
+// Collects the offences; the first one is shown, the rest counted.
+class TOffences {
+public:
+    void Add(const QString &path, const QString &reason)
+    {
+        if (FCount++ == 0) {
+            FFirstPath = path;
+            FFirstReason = reason;
+        }
+    }
+    void RaiseIfAny(const QString &modName) const
+    {
+        if (FCount == 0)
+            return;
+        QString text = FormatMessage(
+            LookupMessage(QStringLiteral("The mod \"%0:s\" cannot be enabled: \"%1:s\": %2:s."),
+                          QStringLiteral("strModRefused")),
+            {modName, FFirstPath, FFirstReason});
+        if (FCount > 1)
+            text += u' ' + FormatMessage(LookupMessage(QStringLiteral("%d more entries of the mod have such a problem."),
+                                                       QStringLiteral("strModRefusedMore")),
+                                         {QString::number(FCount - 1)});
+        text += u' ' + LookupMessage(QStringLiteral("Rename or remove them first; nothing has been changed."),
+                                     QStringLiteral("strModRefusedHint"));
+        throw QvoraError(text);
+    }
+
+private:
+    int FCount = 0;
+    QString FFirstPath;
+    QString FFirstReason;
+};
+
+// The path with its deepest existing part resolved through every link.
+QString RealPath(const QString &path)
+{
+    QString existing = path;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const QString trimmed = existing.endsWith(u'/') ? existing.chopped(1) : existing;
+        const qsizetype slash = trimmed.lastIndexOf(u'/');
+        if (slash < 0)
+            return path;
+        rest.prepend(trimmed.mid(slash + 1) + u'/');
+        existing = trimmed.left(slash + 1);
+    }
+    return paths::withTrailingSlash(QFileInfo(existing).canonicalFilePath()) + rest;
+}
+
+bool IsInside(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder);
+}
+
+class TTreeCheck {
+public:
+    TTreeCheck(const TModFolders &folders, TOffences &offences)
+        : FFolders(folders), FOffences(offences),
+          FModsName(QFileInfo(folders.Mods.chopped(1)).fileName()),
+          FRealGame(RealPath(folders.Game)), FRealMods(RealPath(folders.Mods))
+    {
+    }
+
+    void CheckFolder(const QString &modRoot, const QString &folder)
+    {
+        const QString below = folder.mid(modRoot.size());
+        const QString relativeFolder = RelativeFolder(modRoot, folder);
+        if (IsDocumentationFolder(relativeFolder))
+            return;
+        if (!below.isEmpty()) {
+            const QString name = below.chopped(1).section(u'/', -1);
+            if (const QString problem = NameProblem(name); !problem.isEmpty())
+                FOffences.Add(below, problem);
+            else if (relativeFolder.size() > MaxRelativeFolder)
+                FOffences.Add(below, QStringLiteral("its folder path is longer than %1 characters").arg(MaxRelativeFolder));
+            else if (below.count(u'/') == 1)
+                CheckTopFolder(below.chopped(1));
+            CheckLinks(below);
+        }
+        QList<fileops::FolderEntry> entries;
+        fileops::readFolder(folder, entries);
+        for (const fileops::FolderEntry &entry : entries) {
+            if (entry.IsFolder)
+                continue; // checked as a folder of the listing (hidden ones are never installed)
+            const QString path = below + entry.Name;
+            if (const QString problem = NameProblem(entry.Name); !problem.isEmpty())
+                FOffences.Add(path, problem);
+            else if (entry.IsOther)
+                FOffences.Add(path, QStringLiteral("it is neither a regular file nor a folder"));
+            else if (below.isEmpty())
+                CheckTopFile(entry.Name);
+        }
+    }
+
+private:
+    void CheckTopFolder(const QString &name)
+    {
+        if (name.compare(FModsName, Qt::CaseInsensitive) == 0)
+            FOffences.Add(name + u'/', QStringLiteral("it would install files into the mods folder"));
+    }
+
+    void CheckTopFile(const QString &name)
+    {
+        const QString target = IsRemovalMarker(name) ? RemovalTarget(name) : name;
+        if (target.compare(SettingsFileName, Qt::CaseInsensitive) == 0)
+            FOffences.Add(name, QStringLiteral("it would replace or remove the settings file"));
+        else if (IsRemovalMarker(name) && target.compare(FModsName, Qt::CaseInsensitive) == 0)
+            FOffences.Add(name, QStringLiteral("it would remove the mods folder"));
+    }
+
+    // A folder of the game reached through a link must stay inside the game folder and out of
+    // the mods folder, or the mod would write elsewhere.
+    void CheckLinks(const QString &below)
+    {
+        const QString real = RealPath(paths::resolveNoCase(FFolders.Game, below));
+        if (!IsInside(real, FRealGame))
+            FOffences.Add(below, QStringLiteral("the game's folder there is a link leading out of the game folder"));
+        else if (IsInside(real, FRealMods))
+            FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
+    }
+
+    const TModFolders &FFolders;
+    TOffences &FOffences;
+    const QString FModsName;
+    const QString FRealGame;
+    const QString FRealMods;
+};
+
+} // namespace
+
+void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated)
+{
+    if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
+        throw QvoraError(FormatMessage(
+            LookupMessage(QStringLiteral("The mod folder \"%0:s\" cannot be enabled: %1:s. Rename the "
+                                         "folder first."),
+                          QStringLiteral("strModNameRefused")),
+            {modName, problem}));
+    for (const QString &active : activated) {
+        if (active.compare(modName, Qt::CaseInsensitive) == 0)
+            throw QvoraError(FormatMessage(
+                LookupMessage(QStringLiteral("The mod \"%0:s\" cannot be enabled: a mod named \"%1:s\" "
+                                             "is already active, and the two names differ only in "
+                                             "letter case."),
+                              QStringLiteral("strModCaseTwin")),
+                {modName, active}));
+    }
+    QStringList folderList;
+    ListFolderTree(folders.ModFolder(modName), folderList);
+    TOffences offences;
+    TTreeCheck check(folders, offences);
+    const QString modRoot = folderList.value(0);
+    for (const QString &folder : folderList)
+        check.CheckFolder(modRoot, folder);
+    offences.RaiseIfAny(modName);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What a mod may be and where it may write, checked before anything is touched. Mods come
+// from strangers: on Linux nothing else stops a mod from writing into the mods folder, over
+// the settings file, through a link out of the game folder, or from holding names that the
+// install log cannot carry back.
+#include "engine/folders.h"
+
+#include <QString>
+#include <QStringList>
+
+// Raises QvoraError naming the first offending path (and how many more there are) when the
+// mod cannot be enabled safely:
+// - its name breaks the name rule, or equals an activated mod's name without regard to case;
+// - a file or folder of its tree (outside the top documentation folder; hidden folders are
+//   never installed) breaks the name rule, has a relative folder longer than the stores allow,
+//   or is neither a regular file nor a folder (FIFO, socket, device, dangling link);
+// - it would install into the mods folder (at any letter case) or over the game folder's
+//   "QVORA.ini", or holds a removal marker for either;
+// - a folder it installs into leads out of the game folder through a symbolic link.
+void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated);

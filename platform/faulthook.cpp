@@ -1,0 +1,69 @@
+#include "platform/faulthook.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace faulthook {
+
+namespace {
+
+enum class Fault { None, Kill, NoSpace, Io };
+
+struct Plan {
+    Fault Kind = Fault::None;
+    long At = 0;
+    std::atomic<long> Count{0};
+
+    Plan()
+    {
+        const QByteArray kind = qgetenv("QVORA_FAULT").toLower();
+        bool ok = false;
+        At = qEnvironmentVariable("QVORA_FAULT_AT").toLong(&ok);
+        if (!ok || At <= 0)
+            return;
+        if (kind == "kill")
+            Kind = Fault::Kill;
+        else if (kind == "enospc")
+            Kind = Fault::NoSpace;
+        else if (kind == "eio")
+            Kind = Fault::Io;
+    }
+};
+
+Plan &plan()
+{
+    static Plan thePlan; // read once; the environment of a test process does not change
+    return thePlan;
+}
+
+} // namespace
+
+int beforeChange(Kind kind)
+{
+    Plan &p = plan();
+    const long n = ++p.Count;
+    switch (p.Kind) {
+    case Fault::None:
+        return 0;
+    case Fault::Kill:
+        if (n == p.At)
+            std::raise(SIGKILL);
+        return 0;
+    case Fault::NoSpace:
+        return n >= p.At && kind == NeedsSpace ? ENOSPC : 0;
+    case Fault::Io:
+        return n == p.At ? EIO : 0;
+    }
+    return 0;
+}
+
+long changesCounted()
+{
+    return plan().Count.load();
+}
+
+} // namespace faulthook
