@@ -50,6 +50,7 @@ int main(int argc, char **argv)
         TranslateForms({mainForm, frmFilesAltered}, *LanguageFile);
 
     const TermSignals termSignals([mainForm] { mainForm->close(); });
+    mainForm->SetTermSignals(&termSignals);
     mainForm->show();
     const int code = QApplication::exec();
     delete mainForm;

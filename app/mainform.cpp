@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/application.h"
+#include "app/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
 #include "app/modfldrsel.h"
@@ -14,6 +15,7 @@
 #include "platform/fileops.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/termsignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +123,8 @@ void TfrmMainForm::FormCreate()
     fileattr::setHidden(ModFolders.Backup);
     QDir().mkdir(ModFolders.Logs);
     fileattr::setHidden(ModFolders.Logs);
+    FWriterLock = std::make_unique<TWriterLock>(ModFolders);
+    RecoverAtStart();
 
     RestoreGeometry();
     IniFile(game + "QVORA.ini")
@@ -282,4 +286,45 @@ void TfrmMainForm::End()
 {
     pbProgress->hide();
     QApplication::restoreOverrideCursor();
+}
+
+bool TfrmMainForm::Interrupted()
+{
+    return FTermSignals && FTermSignals->Pending();
+}
+
+void TfrmMainForm::Notice(const QString &text)
+{
+    ReportRecovery(text);
+}
+
+// An enable or disable that a crash, a kill or a power cut interrupted is put right before
+// the lists are read, so they show what is really on disk.
+void TfrmMainForm::RecoverAtStart()
+{
+    // Another program holding the lock is running an operation right now: its journal is live.
+    if (!FWriterLock->TryAcquire(0))
+        return;
+    QString text;
+    try {
+        text = RecoverInterrupted(ModFolders);
+    } catch (const QvoraError &e) {
+        text = e.message();
+    }
+    FWriterLock->Release();
+    if (!text.isEmpty())
+        ReportRecovery(text);
+}
+
+void TfrmMainForm::ReportRecovery(const QString &text)
+{
+    // A command line's report goes to standard error; the window tells the user in a message.
+    if (!FParams.isEmpty() || IsHeadless()) {
+        PrintError(text);
+        return;
+    }
+    QTimer::singleShot(0, this, [this, text] {
+        FDialogs->MessageBox(this, text, QApplication::applicationName(), TDialogs::btOk,
+                             TDialogs::icInformation);
+    });
 }

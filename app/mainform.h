@@ -3,6 +3,7 @@
 // bar with its progress bar, the link labels and the tasks menu.
 #include "engine/folders.h"
 #include "engine/modengine.h"
+#include "engine/writerlock.h"
 #include "watch/directorywatch.h"
 
 #include <QLabel>
@@ -20,6 +21,7 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class TDialogs;
+class TermSignals;
 
 // The four folders, set once by the main window's creation and read everywhere.
 extern TModFolders ModFolders;
@@ -155,6 +157,8 @@ public:
     // Status panel 0's text.
     QString StatusText() const;
     TDialogs &Dialogs() { return *FDialogs; }
+    // Termination signals that arrive during long work stop an enable early (it is put back).
+    void SetTermSignals(const TermSignals *termSignals) { FTermSignals = termSignals; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -175,7 +179,8 @@ private:
     void StartWatcher();
     void SetStatusText(const QString &text);
     void UpdateButtons();
-    void RewriteModsSection();
+    void RecoverAtStart();
+    void ReportRecovery(const QString &text);
     QListWidgetItem *AddAvailItem(const QString &caption);
     int IndexOfAvail(const QString &caption) const;
     void lvAvailItemChanged(QListWidgetItem *item);
@@ -184,12 +189,16 @@ private:
     void Begin(int maximum) override;
     void Step() override;
     void End() override;
+    bool Interrupted() override;
+    void Notice(const QString &text) override;
 
     std::unique_ptr<TDialogs> FOwnDialogs;
     TDialogs *FDialogs;
     QStringList FParams;
     bool FActivated = false;
     bool FClosed = false;
+    std::unique_ptr<TWriterLock> FWriterLock;
+    const TermSignals *FTermSignals = nullptr;
 };
 
 extern TfrmMainForm *frmMainForm;

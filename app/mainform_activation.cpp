@@ -15,15 +15,11 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 
-void TfrmMainForm::RewriteModsSection()
-{
-    TActivationRecord(ModFolders.Mods).RewriteMods(ActivatedCaptions());
-}
-
 bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
 {
     const QString modName = lvAvail->item(TheIndex)->text();
     const QString modFolder = ModFolders.ModFolder(modName);
+    const TWriterScope writing(*FWriterLock);
     // Refused before anything is touched: bad names, case twins, special files, forbidden places.
     CheckModTree(ModFolders, modName, ActivatedCaptions());
     SetStatusText(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
@@ -49,16 +45,15 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
             return false;
     }
 
-    InstallModFiles(ModFolders, modFolder, modName, *this);
+    // The record's write is the enable's commit: it happens inside the engine's transaction.
+    const QStringList activated = ActivatedCaptions() << modName;
+    InstallModFiles(ModFolders, modFolder, modName, *this, [&] {
+        TActivationRecord(ModFolders.Mods).CommitEnable(activated, modName, scan.ConflictingMods);
+    });
 
     delete lvAvail->takeItem(TheIndex);
     lvActiv->addItem(modName);
     lvActiv->scrollToItem(lvActiv->item(lvActiv->count() - 1));
-
-    TActivationRecord record(ModFolders.Mods);
-    record.RewriteMods(ActivatedCaptions());
-    for (const QString &conflicting : scan.ConflictingMods)
-        record.AddOverwriter(conflicting, modName);
 
     lvAvail->viewport()->update();
     lvActiv->viewport()->update();
@@ -70,6 +65,7 @@ bool TfrmMainForm::DisableMod(int TheIndex)
 {
     const QString modName = lvActiv->item(TheIndex)->text();
     SetStatusText(FormatMessage(LookupMessage("Disabling %s...", "strDisablingMod"), {modName}));
+    const TWriterScope writing(*FWriterLock);
 
     TActivationRecord record(ModFolders.Mods);
     const QString overwriters = record.Overwriters(modName);
@@ -84,12 +80,15 @@ bool TfrmMainForm::DisableMod(int TheIndex)
         return false;
     }
 
-    QStringList notRestored;
+    QStringList remaining = ActivatedCaptions();
+    remaining.removeAt(TheIndex);
+    const auto commit = [&] { record.CommitDisable(remaining, modName); };
     // A name from a hand-edited record that no folder could have never leads to a path: it is
     // treated as a mod without a log.
     if (IsRecordableModName(modName) && fileops::fileExists(ModFolders.InstallLog(modName))) {
-        // Raises before touching anything when a log line would leave the game folder.
-        notRestored = UninstallModFiles(ModFolders, modName, *this);
+        // Raises before touching anything when a log line is unsafe; the record's write is the
+        // disable's commit, inside the engine's transaction.
+        UninstallModFiles(ModFolders, modName, *this, commit);
     } else {
         const QString text = FormatMessage(
             LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from the "
@@ -99,32 +98,22 @@ bool TfrmMainForm::DisableMod(int TheIndex)
         if (FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
                                  TDialogs::btYesNo, TDialogs::icWarning) != TDialogs::anYes)
             return false;
+        commit();
     }
 
     delete lvActiv->takeItem(TheIndex);
     if (fileops::folderExists(ModFolders.ModFolder(modName)) && IndexOfAvail(modName) < 0)
         AddAvailItem(modName);
-    record.RewriteMods(ActivatedCaptions());
-    record.RemoveFromOverwriters(modName);
 
     lvAvail->viewport()->update();
     lvActiv->viewport()->update();
     UpdateButtons();
-
-    if (!notRestored.isEmpty()) {
-        const QString text = FormatMessage(
-            LookupMessage("Some files of \"%0:s\" could not be put back; their backups stay in "
-                          "the backup store:%1:s",
-                          "strNotRestored"),
-            {modName, "\r\n\r\n" + notRestored.join("\r\n")});
-        FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
-                             TDialogs::btOk, TDialogs::icWarning);
-    }
     return true;
 }
 
 int TfrmMainForm::DisableAll()
 {
+    const TWriterScope writing(*FWriterLock);
     for (int i = lvActiv->count() - 1; i >= 0; --i)
         if (i < lvActiv->count())
             DisableMod(i);

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
 
 // "/h" values: decimal, or hexadecimal after "$" or "0x"; leading blanks allowed.
@@ -82,11 +84,18 @@ int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
         }
     }
 
-    // An activation waiting for the user's answer: refuse, the lists are not settled.
-    if (frmFilesAltered && frmFilesAltered->isVisible()) {
+    // An activation waiting for the user's answer, or any operation or question under way:
+    // refuse at once, the lists are not settled and the command would run inside its wait.
+    if ((frmFilesAltered && frmFilesAltered->isVisible()) ||
+        (!ownProcess && (FWriterLock->Held() || QApplication::activeModalWidget()))) {
         ReportCommandResult(target, -1, ownProcess);
         return -1;
     }
+    // One writer per game folder for the whole command: another program changing mods there
+    // makes it fail with -1 after a moment, before anything is touched.
+    std::optional<TWriterScope> writing;
+    if (command == "/e" || command == "/d" || command == "/da" || command == "/l")
+        writing.emplace(*FWriterLock);
 
     if (command == "/l" || command == "/s") {
         if (TheParams.size() < 2) {

@@ -61,15 +61,6 @@ QList<QPair<QString, int>> TActivationRecord::ModsEntries() const
     return result;
 }
 
-void TActivationRecord::RewriteMods(const QStringList &activated)
-{
-    QList<QPair<QString, QString>> pairs;
-    pairs.reserve(activated.size());
-    for (qsizetype i = 0; i < activated.size(); ++i)
-        pairs.append({keyOf(activated.at(i)), QString::number(i + 1)});
-    IniFile(FPath).replaceSection(ModsSection, pairs);
-}
-
 // Overwriter lists are read whole: cutting one at the usual read length and writing it back
 // would drop the mods at its end and let an overwritten mod be disabled.
 QString TActivationRecord::Overwriters(const QString &modName) const
@@ -77,28 +68,70 @@ QString TActivationRecord::Overwriters(const QString &modName) const
     return IniFile(FPath).document().value(OverwritersSection, keyOf(modName)).value_or(QString());
 }
 
+namespace {
+
+void WriteMods(IniDocument &doc, const QStringList &activated)
+{
+    QList<QPair<QString, QString>> pairs;
+    pairs.reserve(activated.size());
+    for (qsizetype i = 0; i < activated.size(); ++i)
+        pairs.append({keyOf(activated.at(i)), QString::number(i + 1)});
+    doc.replaceSection(ModsSection, pairs);
+}
+
+void AddTo(IniDocument &doc, const QString &modName, const QString &laterMod)
+{
+    QString list = doc.value(OverwritersSection, keyOf(modName)).value_or(QString());
+    if (!list.isEmpty())
+        list = inQuotes(list);
+    doc.setValue(OverwritersSection, keyOf(modName), list + inQuotes(laterMod));
+}
+
+void RemoveFrom(IniDocument &doc, const QString &modName)
+{
+    const QString entry = inQuotes(modName);
+    for (const QString &key : doc.keys(OverwritersSection)) {
+        QString list = inQuotes(doc.value(OverwritersSection, key).value_or(QString()));
+        const qsizetype length = list.size();
+        if (list.remove(entry, Qt::CaseInsensitive).size() != length)
+            doc.setValue(OverwritersSection, key, list);
+    }
+    doc.removeKey(OverwritersSection, keyOf(modName));
+}
+
+} // namespace
+
+void TActivationRecord::RewriteMods(const QStringList &activated)
+{
+    IniFile(FPath).update([&](IniDocument &doc) { WriteMods(doc, activated); });
+}
+
 void TActivationRecord::AddOverwriter(const QString &modName, const QString &laterMod)
 {
-    IniFile(FPath).update([&](IniDocument &doc) {
-        QString list = doc.value(OverwritersSection, keyOf(modName)).value_or(QString());
-        if (!list.isEmpty())
-            list = inQuotes(list);
-        doc.setValue(OverwritersSection, keyOf(modName), list + inQuotes(laterMod));
-    });
+    IniFile(FPath).update([&](IniDocument &doc) { AddTo(doc, modName, laterMod); });
 }
 
 void TActivationRecord::RemoveFromOverwriters(const QString &modName)
 {
     // All lists change in one replacement of the file.
+    IniFile(FPath).update([&](IniDocument &doc) { RemoveFrom(doc, modName); });
+}
+
+void TActivationRecord::CommitEnable(const QStringList &activated, const QString &modName,
+                                     const QStringList &conflicting)
+{
     IniFile(FPath).update([&](IniDocument &doc) {
-        const QString entry = inQuotes(modName);
-        for (const QString &key : doc.keys(OverwritersSection)) {
-            QString list = inQuotes(doc.value(OverwritersSection, key).value_or(QString()));
-            const qsizetype length = list.size();
-            if (list.remove(entry, Qt::CaseInsensitive).size() != length)
-                doc.setValue(OverwritersSection, key, list);
-        }
-        doc.removeKey(OverwritersSection, keyOf(modName));
+        WriteMods(doc, activated);
+        for (const QString &mod : conflicting)
+            AddTo(doc, mod, modName);
+    });
+}
+
+void TActivationRecord::CommitDisable(const QStringList &activated, const QString &modName)
+{
+    IniFile(FPath).update([&](IniDocument &doc) {
+        WriteMods(doc, activated);
+        RemoveFrom(doc, modName);
     });
 }
 

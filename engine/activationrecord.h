@@ -26,6 +26,12 @@ public:
     void AddOverwriter(const QString &modName, const QString &laterMod);
     // Deletes laterMod from every list (without regard to case), then laterMod's own key.
     void RemoveFromOverwriters(const QString &modName);
+    // The commit of an enable, in one atomic replacement of the file: "MODS" rewritten from
+    // the activated list (which ends with modName), modName added to each conflicting mod's list.
+    void CommitEnable(const QStringList &activated, const QString &modName, const QStringList &conflicting);
+    // The commit of a disable, in one atomic replacement: "MODS" rewritten from the activated
+    // list (without modName), modName removed from every list, its own key deleted.
+    void CommitDisable(const QStringList &activated, const QString &modName);
     // "ModB""ModC" -> "\"ModB\", \"ModC\"".
     static QString ShowList(const QString &readValue);
 

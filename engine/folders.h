@@ -13,4 +13,8 @@ struct TModFolders {
     // install-log folder + mod name + " install.log"
     QString InstallLog(const QString &modName) const { return Logs + modName + " install.log"; }
     QString ActivationRecord() const { return Mods + "QVORA.ini"; }
+    // The journal of a running enable or disable (see journal.h).
+    QString Journal() const { return Logs + "QVORA.journal"; }
+    // The lock file held by whoever changes mods in this game folder.
+    QString WriterLock() const { return Mods + "QVORA.lock"; }
 };

@@ -3,8 +3,12 @@
 // install log, and the exact undo of that log. No widgets here: the main window wraps these
 // with its lists, status bar and questions.
 #include "engine/folders.h"
+#include "engine/journal.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Progress of a long operation; the main window shows the bar and the busy cursor.
 class TEngineProgress {
@@ -13,6 +17,10 @@ public:
     virtual void Begin(int maximum) { (void)maximum; }
     virtual void Step() {}
     virtual void End() {}
+    // True when the program has been asked to end: an enable stops and is put back.
+    virtual bool Interrupted() { return false; }
+    // Tells the user what a recovery before the operation repaired.
+    virtual void Notice(const QString &text) { (void)text; }
 };
 
 struct TConflictScan {
@@ -30,15 +38,31 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
 // folder, whose first entry is the mod folder) outside documentation folders at any depth.
 int CountModFiles(const QStringList &folderList);
 
-// Installs the mod and writes its install log as the work goes. When the log cannot be
-// written, what this call already changed is put back and QvoraError is raised.
-void InstallModFiles(const TModFolders &folders, const QString &modFolder,
-                     const QString &modName, TEngineProgress &progress);
+// Installs the mod under a journal and writes its install log as the work goes, then calls
+// commit (the activation record's write) and only then removes the journal. When anything
+// fails (a copy, a move, the log, the journal, commit) or the program is asked to end, what
+// this call changed is put back and QvoraError says what failed, with which file and why.
+// An interrupted earlier operation is finished first.
+void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
+                     TEngineProgress &progress, const std::function<void()> &commit = {});
 
-// Checks the whole install log first: a line whose path would leave the game folder raises
-// QvoraError naming it and the log before anything is touched (as does a log that cannot be
-// read). Then undoes the log, removes empty created folders, deletes the log and prunes empty
-// backup folders. Returns the messages for files that could not be restored (empty when
-// everything went back).
-QStringList UninstallModFiles(const TModFolders &folders, const QString &modName,
-                              TEngineProgress &progress);
+// Checks the whole install log first: a line whose path would leave the game folder or holds
+// a control character raises QvoraError naming it and the log before anything is touched (as
+// does a log that cannot be read). Then, under a journal: undoes the log, removes empty
+// created folders, calls commit, deletes the log, prunes empty backup folders and removes the
+// journal. A file operation that fails stops it with QvoraError naming the file and the
+// reason; the journal stays, and the next disable or start finishes the work from there.
+void UninstallModFiles(const TModFolders &folders, const QString &modName,
+                       TEngineProgress &progress, const std::function<void()> &commit = {});
+
+// Puts back what the journal's enable changed: idempotent, so that it can itself be
+// interrupted and run again. Removes the mod's install log and the journal at the end.
+void RollBackEnable(const TModFolders &folders, const TJournal &journal);
+
+// When an enable or disable was interrupted (its journal exists): an enable not yet committed
+// is rolled back, a disable is finished, the activation record included. Returns one sentence
+// for the user saying what was repaired (empty when nothing was to do). Raises QvoraError when
+// the journal cannot be read (nothing touched) or the repair fails (the journal stays).
+QString RecoverInterrupted(const TModFolders &folders);
+// RecoverInterrupted before an operation, its sentence handed to progress.Notice.
+void FinishInterrupted(const TModFolders &folders, TEngineProgress &progress);

@@ -3,6 +3,7 @@
 // store, the undo of install-log lines and the pruning of the backup store.
 #include "engine/folders.h"
 #include "engine/modengine.h"
+#include "platform/fileops.h"
 #include "platform/paths.h"
 
 #include <QString>
@@ -44,12 +45,15 @@ struct TResolvedFolder {
     }
 };
 
-// Undoes install-log lines in log order: each installed file is deleted (read-only cleared
-// first when needed) and the game file it displaced or removed moves back from the backup
-// store; then the folders the lines created are removed when empty, last first. A backup that
-// cannot move back stays where it is; the result holds one message for each.
-QStringList UndoLogLines(const TModFolders &folders, const QString &modName,
-                         const QStringList &lines, TEngineProgress &progress);
+// Single file operations that must succeed: each raises QvoraError naming the file(s) and the
+// system's reason when it fails.
+void Must(const fileops::Status &status, const QString &what, const QString &path);
+void MustDelete(const QString &path); // read-only cleared when that is what refuses it
+void MustMove(const QString &from, const QString &to);     // a game file into the backup store
+void MustMoveBack(const QString &backup, const QString &target);
+// Removes the folder when it is empty; one that still holds something, or is gone, stays
+// without a word. Any other failure raises.
+void RemoveIfEmpty(const QString &folder);
 
 // Removes every empty folder below the backup store, deepest first; the store itself stays.
 void PruneBackupStore(const TModFolders &folders);

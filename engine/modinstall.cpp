@@ -2,6 +2,7 @@
 
 #include "engine/allfilesiterator.h"
 #include "engine/installlog.h"
+#include "engine/journal.h"
 #include "engine/modfiles.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
@@ -15,28 +16,24 @@
 namespace {
 
 // The install log written as the work goes: every line reaches the file right after its
-// operation, and the lines done are kept so that the work can be taken back.
+// operation.
 class TLogRecorder {
 public:
     explicit TLogRecorder(const QString &path) : FWriter(path) {}
-    void Record(const QString &line)
-    {
-        FDone.append(line);
-        FWriter.append(line);
-    }
+    void Record(const QString &line) { FWriter.append(line); }
     void Close() { FWriter.close(); }
-    const QStringList &Done() const { return FDone; }
 
 private:
     textfile::LineWriter FWriter;
-    QStringList FDone;
 };
 
+// Every operation is announced in the journal before it is made and logged after it is
+// complete, so that an interruption between any two system calls can be undone exactly.
 class TInstaller {
 public:
     TInstaller(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-               TLogRecorder &log)
-        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log)
+               TLogRecorder &log, TJournalWriter &journal)
+        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FJournal(journal)
     {
     }
 
@@ -47,20 +44,25 @@ public:
             return;
         TResolvedFolder target(FFolders, paths::storedToNative(relativeFolder));
         if (!fileops::folderExists(target.Game)) {
-            // Logged even when the creation fails: the moves and copies into it fail then, and
-            // disabling removes the folder only when it is empty.
-            fileops::makePath(target.Game);
-            FLog.Record(FolderLine(relativeFolder));
+            TJournalStep step;
+            step.LogLine = FolderLine(relativeFolder);
+            step.GamePath = GameRelative(target.Game);
+            FJournal.Add(step);
+            Must(fileops::makePath(target.Game), QStringLiteral("create the folder"), target.Game);
+            FLog.Record(step.LogLine);
         }
         QStringList files;
         ListFiles(modFolder + QStringLiteral("*.*"), files);
         if (files.isEmpty())
             return;
         if (!fileops::folderExists(target.Backup))
-            fileops::makePath(target.Backup);
+            Must(fileops::makePath(target.Backup), QStringLiteral("create the folder"), target.Backup);
         target.Read();
         for (const QString &file : files) {
             FProgress.Step();
+            if (FProgress.Interrupted())
+                throw QvoraError(LookupMessage(QStringLiteral("The program was asked to end."),
+                                               QStringLiteral("strInterrupted")));
             const QString name = file.mid(modFolder.size());
             if (IsRemovalMarker(name))
                 ApplyRemovalMarker(target, relativeFolder, RemovalTarget(name));
@@ -81,11 +83,19 @@ private:
             || !target.GameNames.contains(gameName) || !fileops::entryExists(gamePath))
             return;
         const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
-        if (!fileops::moveFileNoReplace(gamePath, target.Backup + backupName))
-            return;
+        if (target.BackupNames.contains(backupName))
+            return; // a backup is never overwritten, and the game file is not removed then
+        const QString backupPath = target.Backup + backupName;
+        TJournalStep step;
+        step.LogLine = RemovalLine(relativeFolder, targetName);
+        step.GameExisted = step.BackupMade = true;
+        step.GamePath = GameRelative(gamePath);
+        step.BackupPath = backupPath.mid(FFolders.Backup.size());
+        FJournal.Add(step);
+        MustMove(gamePath, backupPath);
         target.GameNames.remove(gameName);
         target.BackupNames.add(backupName);
-        FLog.Record(RemovalLine(relativeFolder, targetName));
+        FLog.Record(step.LogLine);
     }
 
     void InstallFile(TResolvedFolder &target, const QString &relativeFolder,
@@ -96,27 +106,40 @@ private:
         // Two files of the mod that are one file without regard to case: the first one wins.
         if (FInstalled.contains(gamePath.toCaseFolded()))
             return;
+        TJournalStep step;
+        step.LogLine = FileLine(relativeFolder, name);
+        step.GamePath = GameRelative(gamePath);
         // The folder's names were read once: a name missing there needs no look at the disk.
         // A link standing there is backed up as the link itself, never followed.
-        if (target.GameNames.contains(gameName) && fileops::entryExists(gamePath)) {
-            const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
-            const QString backupPath = target.Backup + backupName;
-            if (fileops::moveFileNoReplace(gamePath, backupPath))
-                target.BackupNames.add(backupName);
-            else if (!fileops::fileExists(backupPath))
-                return; // no backup could be made: the game file stays untouched
-            // Otherwise an older backup of that name exists: it stays, the game file is replaced.
+        step.GameExisted = target.GameNames.contains(gameName) && fileops::entryExists(gamePath);
+        const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
+        // A backup of that name already there stays, and the game file is replaced without a
+        // new one.
+        step.BackupMade = step.GameExisted && !target.BackupNames.contains(backupName);
+        if (step.BackupMade)
+            step.BackupPath = (target.Backup + backupName).mid(FFolders.Backup.size());
+        FJournal.Add(step);
+        if (step.BackupMade) {
+            MustMove(gamePath, target.Backup + backupName);
+            target.BackupNames.add(backupName);
         }
-        fileops::copyFileReplace(modFile, gamePath);
+        const fileops::Status copied = fileops::copyFileReplace(modFile, gamePath);
+        if (!copied)
+            throw QvoraError(FormatMessage(
+                LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
+                {modFile, gamePath, copied.Reason()}));
         target.GameNames.add(gameName);
         FInstalled.insert(gamePath.toCaseFolded());
-        FLog.Record(FileLine(relativeFolder, name));
+        FLog.Record(step.LogLine);
     }
+
+    QString GameRelative(const QString &path) const { return path.mid(FFolders.Game.size()); }
 
     const TModFolders &FFolders;
     const QString FModName;
     TEngineProgress &FProgress;
     TLogRecorder &FLog;
+    TJournalWriter &FJournal;
     QSet<QString> FInstalled; // case-folded game paths this call has installed
 };
 
@@ -144,33 +167,46 @@ int CountModFiles(const QStringList &folderList)
     return count;
 }
 
-void InstallModFiles(const TModFolders &folders, const QString &modFolder,
-                     const QString &modName, TEngineProgress &progress)
+void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
+                     TEngineProgress &progress, const std::function<void()> &commit)
 {
+    FinishInterrupted(folders, progress);
     QStringList folderList;
     ListFolderTree(paths::withTrailingSlash(modFolder), folderList);
     const QString modRoot = folderList.first();
     TProgressScope scope(progress, CountModFiles(folderList));
-    // Created before the first change: a log that cannot be created stops everything here.
-    TLogRecorder log(folders.InstallLog(modName));
+    // Created before the first change: a journal that cannot be created stops everything here.
+    TJournalWriter journal(folders.Journal(), jkEnable, modName);
     try {
-        TInstaller installer(folders, modName, progress, log);
+        TLogRecorder log(folders.InstallLog(modName));
+        TInstaller installer(folders, modName, progress, log, journal);
         for (const QString &folder : folderList)
             installer.InstallFolder(modRoot, folder);
         log.Close();
+        if (commit)
+            commit();
     } catch (const QvoraError &error) {
-        // The log can no longer say what was done: put it all back, so that the mod stays
-        // available and the backup store holds nothing without a log naming it.
-        TEngineProgress silent;
-        QStringList messages = UndoLogLines(folders, modName, log.Done(), silent);
-        fileops::deleteFile(folders.InstallLog(modName));
-        PruneBackupStore(folders);
-        messages.prepend(FormatMessage(
-            LookupMessage(QStringLiteral("The install log \"%0:s\" could not be written, so the "
-                                         "changes made while enabling \"%1:s\" have been undone. "
-                                         "%2:s"),
-                          QStringLiteral("strInstallLogFailed")),
-            {folders.InstallLog(modName), modName, error.message()}));
-        throw QvoraError(messages.join(QStringLiteral("\r\n")));
+        // Everything this enable changed goes back, by the same steps as after a crash, so
+        // the mod stays available and the backup store holds nothing without a log naming it.
+        journal.Close();
+        try {
+            RollBackEnable(folders, ReadJournal(folders.Journal()));
+        } catch (const QvoraError &rollBack) {
+            throw QvoraError(FormatMessage(
+                LookupMessage(QStringLiteral("Enabling \"%0:s\" failed: %1:s Putting back what it had "
+                                             "changed failed too: %2:s Nothing is lost: the next start "
+                                             "of the program tries again."),
+                              QStringLiteral("strEnableRollBackFailed")),
+                {modName, error.message(), rollBack.message()}));
+        }
+        throw QvoraError(FormatMessage(
+            LookupMessage(QStringLiteral("Enabling \"%0:s\" failed, and everything it had changed "
+                                         "has been put back: %1:s"),
+                          QStringLiteral("strEnableFailed")),
+            {modName, error.message()}));
     }
+    journal.Close();
+    // Committed: the record names the mod. A journal left behind here is found to be
+    // committed and removed by the next recovery, so a failure to delete it changes nothing.
+    fileops::deleteFile(folders.Journal());
 }

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace faulthook {
 
 namespace {
 
-enum class Fault { None, Kill, NoSpace, Io };
+enum class Fault { None, Kill, NoSpace, Io, Count };
 
 struct Plan {
     Fault Kind = Fault::None;
@@ -31,13 +33,23 @@ struct Plan {
             Kind = Fault::NoSpace;
         else if (kind == "eio")
             Kind = Fault::Io;
+        else if (kind == "count") {
+            Kind = Fault::Count;
+            std::atexit(report);
+        }
     }
+    static void report();
 };
 
 Plan &plan()
 {
     static Plan thePlan; // read once; the environment of a test process does not change
     return thePlan;
+}
+
+void Plan::report()
+{
+    std::fprintf(stderr, "%ld file operations\n", plan().Count.load());
 }
 
 } // namespace
@@ -48,6 +60,7 @@ int beforeChange(Kind kind)
     const long n = ++p.Count;
     switch (p.Kind) {
     case Fault::None:
+    case Fault::Count:
         return 0;
     case Fault::Kill:
         if (n == p.At)

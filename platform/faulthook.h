@@ -6,7 +6,9 @@
 //   QVORA_FAULT=kill      the process ends with SIGKILL just before that operation;
 //   QVORA_FAULT=enospc    that operation and every later one that needs space (copies,
 //                         writes, new folders) fail with ENOSPC, as on a full disk;
-//   QVORA_FAULT=eio       that operation alone fails with EIO.
+//   QVORA_FAULT=eio       that operation alone fails with EIO;
+//   QVORA_FAULT=count     nothing fails; at exit one line on standard error gives the number
+//                         of operations ("<n> file operations").
 // Without them the seam only counts, which costs one increment per operation.
 #include <QString>
 

@@ -52,6 +52,8 @@ bool folderExists(const QString &path); // a folder, links followed
 bool entryExists(const QString &path);
 // True when the path is a symbolic link.
 bool isLink(const QString &path);
+// True when the path itself (not followed) is a regular file.
+bool isRegularFile(const QString &path);
 // Creates the folder with every missing parent.
 Status makePath(const QString &path);
 // Moves a file; never replaces an existing target. A rename where possible; across file

@@ -276,6 +276,12 @@ bool isLink(const QString &path)
     return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 QString Status::Reason() const
 {
     if (Error == NotRegular)

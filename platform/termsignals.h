@@ -11,6 +11,9 @@ public:
     explicit TermSignals(std::function<void()> onSignal);
     // Puts back the handlers that were in place before.
     ~TermSignals();
+    // True when a signal has arrived that the event loop has not handled yet: long work on the
+    // user-interface thread asks this to stop early.
+    bool Pending() const;
     TermSignals(const TermSignals &) = delete;
     TermSignals &operator=(const TermSignals &) = delete;
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -67,4 +68,10 @@ TermSignals::~TermSignals()
     d->notifier.reset();
     ::close(d->pipe[0]);
     ::close(d->pipe[1]);
+}
+
+bool TermSignals::Pending() const
+{
+    struct pollfd fd {d->pipe[0], POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
 }

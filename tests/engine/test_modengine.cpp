@@ -100,10 +100,7 @@ public:
     {
         InstallModFiles(Folders, Folders.ModFolder(modName), modName, Progress);
     }
-    QStringList Uninstall(const QString &modName)
-    {
-        return UninstallModFiles(Folders, modName, Progress);
-    }
+    void Uninstall(const QString &modName) { UninstallModFiles(Folders, modName, Progress); }
     QByteArray Log(const QString &modName) const { return ReadBytes(Folders.InstallLog(modName)); }
     QMap<QString, QByteArray> GameTree() const { return treeOf(Folders.Game, QStringLiteral("MODS/")); }
     QMap<QString, QByteArray> BackupTree() const { return treeOf(Folders.Backup); }
@@ -233,7 +230,7 @@ void TestModEngine::workedExampleRoundTrip()
     QCOMPARE(game.Progress.Ends, 1);
 
     game.Progress = TRecordingProgress();
-    QCOMPARE(game.Uninstall("HiRes"), QStringList());
+    game.Uninstall("HiRes");
     QCOMPARE(game.GameTree(), before);
     QVERIFY(game.BackupTree().isEmpty());
     QVERIFY(QDir(game.Folders.Backup).exists());
@@ -262,11 +259,11 @@ void TestModEngine::twoModsOverOneFile()
                                                             {"x.dat.A", "game x <read-only>"},
                                                             {"x.dat.B", "A x"}}));
 
-    QCOMPARE(game.Uninstall("B"), QStringList());
+    game.Uninstall("B");
     QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("A x"));
     QCOMPARE(ReadBytes(game.Folders.Game + "data/new/n.dat"), QByteArray("A n"));
     QVERIFY(!QFile::exists(game.Folders.Game + "b.dat"));
-    QCOMPARE(game.Uninstall("A"), QStringList());
+    game.Uninstall("A");
     QCOMPARE(game.GameTree(), before);
     QVERIFY(game.BackupTree().isEmpty());
 }
@@ -297,7 +294,7 @@ void TestModEngine::removalMarkers()
     const QMap<QString, QByteArray> backups =
         removes ? QMap<QString, QByteArray>{{"old.dll.M", "game dll"}} : QMap<QString, QByteArray>();
     QCOMPARE(game.BackupTree(), backups);
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(game.GameTree(), before);
     QVERIFY(game.BackupTree().isEmpty());
 }
@@ -325,7 +322,7 @@ void TestModEngine::documentationAndHiddenEntries()
     // installed and stepped.
     QCOMPARE(game.Progress.Maximum, 3);
     QCOMPARE(game.Progress.Steps, 4);
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QVERIFY(game.GameTree().isEmpty());
 }
 
@@ -350,7 +347,7 @@ void TestModEngine::existingBackupStays()
     QCOMPARE(game.Log("M"), QByteArray("\\x.dat\r\n"));
     QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("mod"));
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "older"}}));
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(ReadBytes(game.Folders.Game + "x.dat"), QByteArray("older"));
 }
 
@@ -371,12 +368,14 @@ void TestModEngine::noBackupMeansNoOverwrite()
     game.Put(game.Folders.ModFolder("M"), {{modFile, "mod"}, {"ok.txt", "ok"}});
     const auto before = game.GameTree();
 
-    game.Install("M");
-    QCOMPARE(game.Log("M"), QByteArray("\\ok.txt\r\n"));
-    QCOMPARE(ReadBytes(game.Folders.Game + "data/x.dat"), QByteArray("game"));
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    // The enable fails as a whole, says why, and puts back what it had done.
+    const auto error = ErrorOf([&] { game.Install("M"); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(game.Folders.Backup + "data/"), qPrintable(*error));
     QCOMPARE(game.GameTree(), before);
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"data", "blocker"}}));
+    QVERIFY(!QFileInfo::exists(game.Folders.InstallLog("M")));
+    QVERIFY(!QFileInfo::exists(game.Folders.Journal()));
 }
 
 void TestModEngine::sameGameFileTwice()
@@ -392,7 +391,7 @@ void TestModEngine::sameGameFileTwice()
     QVERIFY2(log == "\\a.txt\r\n\\x.dll\r\n" || log == "\\A.txt\r\n\\x.dll\r\n", log.constData());
     QCOMPARE(ReadBytes(game.Folders.Game + "x.dll"), QByteArray("mod"));
     QCOMPARE(game.GameTree().size(), 2);
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(game.GameTree(), before);
     QVERIFY(game.BackupTree().isEmpty());
 }
@@ -405,7 +404,7 @@ void TestModEngine::logNamingOneFileTwice()
     game.Put(game.Folders.Game, {{"x.dll", "mod"}});
     game.Put(game.Folders.Backup, {{"x.dll.M", "game"}});
     WriteBytes(game.Folders.InstallLog("M"), "\\x.dll\r\nREMFILE|\\X.DLL\r\n");
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dll", "game"}}));
 }
 
@@ -498,7 +497,7 @@ void TestModEngine::gameLinks()
     QCOMPARE(ReadBytes(game.Folders.Game + "inner/x.txt"), QByteArray("mod"));
     QCOMPARE(ReadBytes(game.Folders.Game + "data/linked.dat"), QByteArray("mod"));
     QVERIFY(!QFileInfo(game.Folders.Game + "data/dangling.dat").isSymLink());
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(QFileInfo(game.Folders.Game + "data/linked.dat").symLinkTarget(), game.Folders.Game + "data");
     QCOMPARE(QFileInfo(game.Folders.Game + "data/dangling.dat").symLinkTarget(), game.Base + "nowhere");
     QVERIFY(!QFileInfo::exists(game.Folders.Game + "inner/x.txt"));
@@ -524,7 +523,7 @@ void TestModEngine::readOnlyInstalledFileDeleted()
     setReadOnly(game.Folders.ModFolder("M") + "data/r.txt");
     game.Install("M");
     QVERIFY(isReadOnly(game.Folders.Game + "data/r.txt"));
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QVERIFY(game.GameTree().isEmpty());
 }
 
@@ -536,7 +535,7 @@ void TestModEngine::userFileKeepsCreatedFolder()
     QCOMPARE(game.Log("M"), QByteArray("NEWFLDR|newdir\\\r\nnewdir\\n.txt\r\nNEWFLDR|newdir\\sub\\\r\n"
                                        "newdir\\sub\\m.txt\r\n"));
     WriteBytes(game.Folders.Game + "newdir/user.txt", "mine");
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"newdir/", "<folder>"}, {"newdir/user.txt", "mine"}}));
 }
 
@@ -558,7 +557,7 @@ void TestModEngine::installsIntoDifferentlyCasedFolders()
                                                             {"DATA/keep.B", "other mod"},
                                                             {"DATA/maps/", "<folder>"},
                                                             {"DATA/maps/Level1.dat.M", "game"}}));
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QCOMPARE(game.GameTree(), before);
     QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"DATA/", "<folder>"}, {"DATA/keep.B", "other mod"}}));
 }
@@ -566,19 +565,30 @@ void TestModEngine::installsIntoDifferentlyCasedFolders()
 void TestModEngine::restoreFailureKeepsBackup()
 {
     TGame game;
-    game.Put(game.Folders.Game, {{"x.dat", "game"}});
-    game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}});
+    game.Put(game.Folders.Game, {{"x.dat", "game"}, {"y.dat", "game y"}});
+    game.Put(game.Folders.ModFolder("M"), {{"x.dat", "mod"}, {"y.dat", "mod y"}});
     game.Install("M");
     // Something now stands in the way that deleting a file cannot remove.
     QVERIFY(QFile::remove(game.Folders.Game + "x.dat"));
     game.Put(game.Folders.Game, {{"x.dat/inside", "user"}});
 
-    const QStringList failures = game.Uninstall("M");
-    QCOMPARE(failures.size(), 1);
-    QVERIFY2(failures.first().contains(game.Folders.Backup + "x.dat.M"), qPrintable(failures.first()));
-    QVERIFY2(failures.first().contains(game.Folders.Game + "x.dat"), qPrintable(failures.first()));
-    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "game"}}));
+    // The disable stops there and says why; nothing is lost, the log and journal stay.
+    const auto error = ErrorOf([&] { game.Uninstall("M"); });
+    QVERIFY(error);
+    QVERIFY2(error->contains(game.Folders.Backup + "x.dat.M") && error->contains(game.Folders.Game + "x.dat"),
+             qPrintable(*error));
+    QCOMPARE(game.BackupTree(), (QMap<QString, QByteArray>{{"x.dat.M", "game"}, {"y.dat.M", "game y"}}));
     QCOMPARE(ReadBytes(game.Folders.Game + "x.dat/inside"), QByteArray("user"));
+    QVERIFY(QFileInfo::exists(game.Folders.InstallLog("M")));
+    QVERIFY(QFileInfo::exists(game.Folders.Journal()));
+
+    // Once the way is clear, disabling again finishes from where it stopped.
+    QVERIFY(QDir(game.Folders.Game + "x.dat").removeRecursively());
+    game.Uninstall("M");
+    QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dat", "game"}, {"y.dat", "game y"}}));
+    QVERIFY(game.BackupTree().isEmpty());
+    QVERIFY(!QFileInfo::exists(game.Folders.Journal()));
+    QVERIFY(!QFileInfo::exists(game.Folders.InstallLog("M")));
 }
 
 void TestModEngine::emptyOrVanishedMod_data()
@@ -598,7 +608,7 @@ void TestModEngine::emptyOrVanishedMod()
     game.Install("M");
     QVERIFY(QFile::exists(game.Folders.InstallLog("M")));
     QCOMPARE(game.Log("M"), QByteArray());
-    QCOMPARE(game.Uninstall("M"), QStringList());
+    game.Uninstall("M");
     QVERIFY(!QFile::exists(game.Folders.InstallLog("M")));
     QCOMPARE(game.GameTree(), (QMap<QString, QByteArray>{{"x.dat", "game"}}));
 }
@@ -647,9 +657,10 @@ void TestModEngine::logCannotBeCreated()
     QVERIFY(QDir(game.Folders.Logs).removeRecursively());
     const auto before = game.GameTree();
 
+    // The journal, the first file written there, names the missing folder.
     const auto error = ErrorOf([&] { game.Install("M"); });
     QVERIFY(error);
-    QVERIFY2(error->contains(game.Folders.InstallLog("M")), qPrintable(*error));
+    QVERIFY2(error->contains(game.Folders.Logs), qPrintable(*error));
     QCOMPARE(game.GameTree(), before);
     QVERIFY(game.BackupTree().isEmpty());
     QCOMPARE(game.Progress.Ends, game.Progress.Begins);
