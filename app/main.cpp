@@ -1,5 +1,5 @@
 // Program entry: single-instance claim, the windows, the language file, the message loop.
-#include "app/console.h"
+#include "base/console.h"
 #include "app/application.h"
 #include "app/checkprevious.h"
 #include "app/mainform.h"
@@ -7,7 +7,7 @@
 #include "engine/filesaltered.h"
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 

@@ -4,7 +4,7 @@
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
 #include "engine/modname.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/fileops.h"

@@ -1,11 +1,11 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards.
-#include "app/console.h"
+#include "base/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "engine/filesaltered.h"
 #include "platform/collate.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QApplication>
 #include <QPushButton>

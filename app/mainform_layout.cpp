@@ -10,7 +10,7 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
 #include "platform/ini.h"

@@ -1,6 +1,6 @@
 #include "platform/dirwatch.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QFile>
 #include <QSet>

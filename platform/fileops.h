@@ -32,6 +32,8 @@ bool readFolder(const QString &folder, QList<FolderEntry> &entries);
 // False when the path cannot be examined.
 bool folderId(const QString &path, FileId &id);
 
+// An entry of any kind, links not followed (a dangling link exists).
+bool entryExists(const QString &path);
 bool fileExists(const QString &path);   // a file (not a folder), links followed
 bool folderExists(const QString &path); // a folder, links followed
 // Creates the folder with every missing parent.

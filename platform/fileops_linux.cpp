@@ -219,6 +219,12 @@ bool folderId(const QString &path, FileId &id)
     return true;
 }
 
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
 bool fileExists(const QString &path)
 {
     struct stat st;

@@ -3,7 +3,7 @@
 
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/ini.h"
 
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 #include "engine/allfilesiterator.h"
 #include "engine/modengine.h"
 #include "platform/collate.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/textfile.h"
 
 #include <QDir>

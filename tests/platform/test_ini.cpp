@@ -1,5 +1,5 @@
 #include "testfiles.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/ini.h"
 
 #include <QDir>
