@@ -39,7 +39,7 @@ TModFolders ModFolders;
 TfrmMainForm *frmMainForm = nullptr;
 
 TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
-    : QWidget(nullptr), FParams(args)
+    : QWidget(nullptr), FCommandLine(ParseCommandLine(args))
 {
     if (!dialogs) {
         FOwnDialogs = std::make_unique<TQtDialogs>();
@@ -206,15 +206,15 @@ void TfrmMainForm::FormActivate()
     if (FActivated)
         return;
     FActivated = true;
-    if (FParams.isEmpty())
+    if (FCommandLine.Empty)
         return;
     try {
-        ProcessParams(FParams, true);
+        RunCommandLine(FCommandLine, true);
     } catch (const QvoraError &e) {
         // A script must not hang on an error: report it, print -1, and honour "/x".
         TApplication::ShowError(e.message());
         ReportCommandResult(0xFFFF, -1, true);
-        if (FParams.join(QString()).toLower().contains("/x"))
+        if (FCommandLine.CloseAfterwards)
             close();
     }
 }
