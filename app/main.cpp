@@ -41,7 +41,6 @@ int main(int argc, char **argv)
     }
 
     auto *mainForm = new TfrmMainForm(nullptr, args);
-    frmFilesAltered = new TfrmFilesAltered(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +

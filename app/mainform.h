@@ -169,6 +169,10 @@ protected:
 private:
     void CreateComponents();
     void FormCreate();
+    void StyleBanner();
+    void InstallForwardedCommandHook();
+    QString ModsFolderName(const QString &game);
+    void CreateStores();
     void FormShow();
     void FormActivate();
     void FormClose();

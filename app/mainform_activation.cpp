@@ -40,8 +40,6 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
     }
 
     if (!SuppressWarning && !scan.Report.isEmpty()) {
-        if (!frmFilesAltered)
-            frmFilesAltered = new TfrmFilesAltered(this);
         frmFilesAltered->setWindowTitle(
             FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
         frmFilesAltered->mmoFilesAltered->setPlainText(scan.Report);

@@ -51,14 +51,16 @@ void TestActivation::init()
     fx->AddMod("B", {"data/x.dat", "data/y.dat"});
     fx->AddMod("C", {"c.txt"});
     f = fx->Open();
-    frmFilesAltered = new TfrmFilesAltered(f);
+    // The main window creates the warning window once and owns it.
+    QVERIFY(frmFilesAltered);
+    QCOMPARE(frmFilesAltered->parent(), f);
+    QCOMPARE(f->findChildren<TfrmFilesAltered *>().size(), 1);
 }
 
 void TestActivation::cleanup()
 {
-    delete frmFilesAltered;
-    frmFilesAltered = nullptr;
     fx.reset();
+    QCOMPARE(frmFilesAltered, nullptr);
 }
 
 void TestActivation::warningListsAlteredFileAndCanBeDeclined()
