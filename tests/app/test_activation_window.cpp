@@ -1,5 +1,5 @@
 // Enabling and disabling from the main window: warnings, refusals, questions, records.
-#include "fixture.h"
+#include "support/fixture.h"
 
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"

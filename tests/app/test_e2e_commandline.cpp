@@ -1,10 +1,11 @@
 // The real qvora executable driven through its command line, headless, in temporary game
 // folders: results on standard output, changes on disk, forwarding to a running instance.
-#include "fixture.h"
+#include "support/testfiles.h"
 
 #include "platform/ini.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <csignal>

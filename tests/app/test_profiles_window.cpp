@@ -1,5 +1,5 @@
 // Mod profiles and the export of the activated list, through the main window.
-#include "fixture.h"
+#include "support/fixture.h"
 
 #include "base/error.h"
 

@@ -1,6 +1,6 @@
 // The game folder's settings file: names, defaults, what a window's state writes.
 #include "app/settings.h"
-#include "testfiles.h"
+#include "support/testfiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "testfiles.h"
+#include "support/testfiles.h"
 #include "engine/activationrecord.h"
 #include "engine/folders.h"
 

@@ -1,4 +1,5 @@
-#include "testfiles.h"
+#include "support/testfiles.h"
+#include "support/tree.h"
 #include "engine/allfilesiterator.h"
 #include "engine/modengine.h"
 #include "platform/collate.h"
@@ -17,37 +18,6 @@
 #include <optional>
 
 namespace {
-
-bool isReadOnly(const QString &path)
-{
-    return !(QFileInfo(path).permissions() & QFile::WriteOwner);
-}
-
-void setReadOnly(const QString &path)
-{
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-}
-
-// Every entry below folder with its exact name: folders as "<folder>", files as their bytes,
-// read-only files marked. Entries below skip (relative, ending in "/") are left out.
-QMap<QString, QByteArray> treeOf(const QString &folder, const QString &skip = QString())
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QString relative = path.mid(folder.size());
-        if (info.isDir())
-            relative += u'/';
-        if (!skip.isEmpty() && relative.startsWith(skip))
-            continue;
-        tree.insert(relative, info.isDir() ? QByteArray("<folder>")
-                                           : ReadBytes(path) + (isReadOnly(path) ? " <read-only>" : ""));
-    }
-    return tree;
-}
 
 class TRecordingProgress : public TEngineProgress {
 public:
@@ -78,15 +48,7 @@ public:
         QDir().mkpath(Folders.Logs);
     }
     // Files given as relative path -> bytes; a path ending in "/" makes a folder.
-    void Put(const QString &base, const QMap<QString, QByteArray> &files)
-    {
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (it.key().endsWith(u'/'))
-                QVERIFY(QDir().mkpath(base + it.key()));
-            else
-                WriteBytes(base + it.key(), it.value());
-        }
-    }
+    void Put(const QString &base, const TTree &files) { PutTree(base, files); }
     void Install(const QString &modName)
     {
         InstallModFiles(Folders, Folders.ModFolder(modName), modName, Progress);
@@ -96,8 +58,8 @@ public:
         return UninstallModFiles(Folders, modName, Progress);
     }
     QByteArray Log(const QString &modName) const { return ReadBytes(Folders.InstallLog(modName)); }
-    QMap<QString, QByteArray> GameTree() const { return treeOf(Folders.Game, QStringLiteral("MODS/")); }
-    QMap<QString, QByteArray> BackupTree() const { return treeOf(Folders.Backup); }
+    TTree GameTree() const { return TreeOf(Folders.Game, QStringLiteral("MODS/")); }
+    TTree BackupTree() const { return TreeOf(Folders.Backup); }
 
     QString Base;
     TModFolders Folders;
@@ -234,7 +196,7 @@ void TestModEngine::twoModsOverOneFile()
 {
     TGame game;
     game.Put(game.Folders.Game, {{"x.dat", "game x"}, {"data/y.dat", "game y"}, {"data/z/", ""}});
-    setReadOnly(game.Folders.Game + "x.dat");
+    SetReadOnly(game.Folders.Game + "x.dat");
     game.Put(game.Folders.ModFolder("A"), {{"x.dat", "A x"}, {"data/y.dat", "A y"}, {"data/new/n.dat", "A n"}});
     game.Put(game.Folders.ModFolder("B"), {{"x.dat", "B x"}, {"data/new/n.dat", "B n"}, {"b.dat", "B b"}});
     const auto before = game.GameTree();
@@ -415,9 +377,9 @@ void TestModEngine::readOnlyInstalledFileDeleted()
 {
     TGame game;
     game.Put(game.Folders.ModFolder("M"), {{"data/r.txt", "read-only"}});
-    setReadOnly(game.Folders.ModFolder("M") + "data/r.txt");
+    SetReadOnly(game.Folders.ModFolder("M") + "data/r.txt");
     game.Install("M");
-    QVERIFY(isReadOnly(game.Folders.Game + "data/r.txt"));
+    QVERIFY(IsReadOnly(game.Folders.Game + "data/r.txt"));
     QCOMPARE(game.Uninstall("M"), QStringList());
     QVERIFY(game.GameTree().isEmpty());
 }
