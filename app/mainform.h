@@ -168,6 +168,13 @@ protected:
 
 private:
     void CreateComponents();
+    void CreateBanner();
+    void CreateLists();
+    void CreateButtonsAndLinks();
+    void CreateStatusBar();
+    void CreateTasksMenu();
+    void CreateProfileDialogs();
+    void ConnectEvents();
     void FormCreate();
     void StyleBanner();
     void InstallForwardedCommandHook();
