@@ -1,7 +1,7 @@
-#include "base/console.h"
 #include "app/application.h"
 
 #include "app/dialogs.h"
+#include "base/console.h"
 #include "base/error.h"
 
 #include <QMessageBox>

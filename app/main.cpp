@@ -1,13 +1,13 @@
 // Program entry: single-instance claim, the windows, the language file, the message loop.
-#include "base/console.h"
 #include "app/application.h"
 #include "app/checkprevious.h"
 #include "app/mainform.h"
 #include "app/modfldrsel.h"
+#include "base/console.h"
+#include "base/error.h"
 #include "engine/filesaltered.h"
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
-#include "base/error.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 

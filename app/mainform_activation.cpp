@@ -1,10 +1,10 @@
 // Enabling and disabling mods from the main window's lists.
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
 #include "engine/modname.h"
-#include "base/error.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/fileops.h"

@@ -1,12 +1,12 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards.
-#include "base/console.h"
 #include "app/checkprevious.h"
 #include "app/commandline.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "base/console.h"
+#include "base/error.h"
 #include "engine/filesaltered.h"
 #include "platform/collate.h"
-#include "base/error.h"
 
 #include <QApplication>
 #include <QPushButton>

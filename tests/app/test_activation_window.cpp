@@ -1,9 +1,9 @@
 // Enabling and disabling from the main window: warnings, refusals, questions, records.
 #include "support/fixture.h"
 
+#include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
-#include "base/error.h"
 #include "platform/ini.h"
 
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
-#include "support/testfiles.h"
-#include "support/tree.h"
+#include "base/error.h"
 #include "engine/allfilesiterator.h"
 #include "engine/modengine.h"
 #include "platform/collate.h"
-#include "base/error.h"
 #include "platform/textfile.h"
+#include "support/testfiles.h"
+#include "support/tree.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "support/testfiles.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "support/testfiles.h"
 #include "base/error.h"
 #include "platform/ini.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
