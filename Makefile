@@ -15,7 +15,8 @@ deps:
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
-$(BUILD)/build.ninja: CMakeLists.txt
+# Every folder has its CMakeLists.txt; a change in any of them configures again.
+$(BUILD)/build.ninja: $(wildcard CMakeLists.txt */CMakeLists.txt tests/*/CMakeLists.txt)
 	cmake -S . -B $(BUILD) -G Ninja
 
 build: deps $(BUILD)/build.ninja

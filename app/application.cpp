@@ -1,8 +1,8 @@
-#include "app/console.h"
 #include "app/application.h"
 
 #include "app/dialogs.h"
-#include "platform/error.h"
+#include "base/console.h"
+#include "base/error.h"
 
 #include <QMessageBox>
 

@@ -1,5 +1,6 @@
 #include "app/checkprevious.h"
 
+#include "base/console.h"
 #include "platform/instancerecord.h"
 
 #include <QCoreApplication>
@@ -344,12 +345,6 @@ QByteArray EncodeForwardedParams(const QStringList &args)
     }
     appendUnit(0);
     return block;
-}
-
-void PrintCommandResult(int result)
-{
-    std::printf("%d\n", result);
-    std::fflush(stdout);
 }
 
 void ReportCommandResult(int target, int result, bool printToStdout)

@@ -70,8 +70,6 @@ TForwardKind ReceiveForwardedParams(const TCopyData &message, QStringList &param
 // The string block for args. An empty argument ends the list on the receiving side.
 QByteArray EncodeForwardedParams(const QStringList &args);
 
-// The command's result as one line holding only the decimal number, on standard output.
-void PrintCommandResult(int result);
 // The result of a command this process carried out: printed when printToStdout, and
 // emitted on the D-Bus session bus, when there is one, as the signal "QVORA" (object path
 // "/", interface "org.qvora.Command") with target and result as two int32.

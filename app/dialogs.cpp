@@ -1,5 +1,5 @@
-#include "app/console.h"
 #include "app/dialogs.h"
+#include "base/console.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

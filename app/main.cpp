@@ -1,13 +1,13 @@
 // Program entry: single-instance claim, the windows, the language file, the message loop.
-#include "app/console.h"
 #include "app/application.h"
 #include "app/checkprevious.h"
 #include "app/mainform.h"
 #include "app/modfldrsel.h"
+#include "base/console.h"
+#include "base/error.h"
 #include "engine/filesaltered.h"
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
-#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 
@@ -41,7 +41,6 @@ int main(int argc, char **argv)
     }
 
     auto *mainForm = new TfrmMainForm(nullptr, args);
-    frmFilesAltered = new TfrmFilesAltered(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +

@@ -1,19 +1,21 @@
 #include "app/mainform.h"
 
 #include "app/application.h"
-#include "app/console.h"
+#include "base/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
 #include "app/modfldrsel.h"
+#include "app/settings.h"
+#include "base/error.h"
+#include "base/version.h"
 #include "engine/activationrecord.h"
+#include "engine/filesaltered.h"
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
-#include "platform/error.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
-#include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 
@@ -40,7 +42,7 @@ TModFolders ModFolders;
 TfrmMainForm *frmMainForm = nullptr;
 
 TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
-    : QWidget(nullptr), FParams(args)
+    : QWidget(nullptr), FCommandLine(ParseCommandLine(args))
 {
     if (!dialogs) {
         FOwnDialogs = std::make_unique<TQtDialogs>();
@@ -49,6 +51,8 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
     FDialogs = dialogs;
     frmMainForm = this;
     CreateComponents();
+    // The secondary windows live as long as the main window.
+    frmFilesAltered = new TfrmFilesAltered(this);
     try {
         FormCreate();
     } catch (const QvoraError &e) {
@@ -61,11 +65,27 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
 TfrmMainForm::~TfrmMainForm()
 {
     FormDestroy();
+    if (frmFilesAltered && frmFilesAltered->parent() == this)
+        frmFilesAltered = nullptr;
     if (frmMainForm == this)
         frmMainForm = nullptr;
 }
 
 void TfrmMainForm::FormCreate()
+{
+    StyleBanner();
+    InstallForwardedCommandHook();
+    const QString game = paths::withTrailingSlash(QDir::currentPath());
+    ModFolders = TModFolders::ForGame(game, ModsFolderName(game));
+    lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
+    lblAppPath->adjustSize();
+    CreateStores();
+    RestoreGeometry();
+    TGameSettings(game).SetProgramPath(QCoreApplication::applicationFilePath());
+    StartWatcher();
+}
+
+void TfrmMainForm::StyleBanner()
 {
     setFont(QApplication::font());
     QFont nameFont = lblAppNm->font();
@@ -84,8 +104,11 @@ void TfrmMainForm::FormCreate()
     setMinimumSize(DesignedWidth, DesignedHeight);
     lblAppNm->setText(QApplication::applicationName() + " - v" + QVORA_FILE_VERSION);
     lblAppNm->adjustSize();
+}
 
-    // Command lines forwarded by later starts of the program are carried out here.
+// Command lines forwarded by later starts of the program are carried out here.
+void TfrmMainForm::InstallForwardedCommandHook()
+{
     InstallCopyDataHook(
         [this] {
             if (isMinimized())
@@ -101,23 +124,29 @@ void TfrmMainForm::FormCreate()
                 return -1;
             }
         });
+}
 
-    const QString game = paths::withTrailingSlash(QDir::currentPath());
-    const IniFile settings(game + "QVORA.ini");
-    QString name = settings.readString("MODS FOLDER", "Name", "");
-    if (name.isEmpty()) {
-        TfrmMFNm firstRun(game, this);
-        firstRun.exec();
-        name = firstRun.txtMFNm->text();
-        // The mods folder must never be the game folder itself.
-        if (name.isEmpty())
-            name = "MODS";
-        IniFile(game + "QVORA.ini").writeString("MODS FOLDER", "Name", name);
-    }
-    ModFolders = TModFolders::ForGame(game, name);
-    lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
-    lblAppPath->adjustSize();
+// The stored name; on the first start the one the user chooses in the first-run window,
+// stored from then on.
+QString TfrmMainForm::ModsFolderName(const QString &game)
+{
+    TGameSettings settings(game);
+    QString name = settings.ModsFolderName();
+    if (!name.isEmpty())
+        return name;
+    TfrmMFNm firstRun(game, this);
+    firstRun.exec();
+    name = firstRun.txtMFNm->text();
+    // The mods folder must never be the game folder itself.
+    if (name.isEmpty())
+        name = "MODS";
+    settings.SetModsFolderName(name);
+    return name;
+}
 
+// The backup store and the install-log folder, hidden.
+void TfrmMainForm::CreateStores()
+{
     if (!fileops::folderExists(ModFolders.Backup))
         fileops::makePath(ModFolders.Backup);
     fileattr::setHidden(ModFolders.Backup);
@@ -125,26 +154,20 @@ void TfrmMainForm::FormCreate()
     fileattr::setHidden(ModFolders.Logs);
     FWriterLock = std::make_unique<TWriterLock>(ModFolders);
     RecoverAtStart();
-
-    RestoreGeometry();
-    IniFile(game + "QVORA.ini")
-        .writeString("QVORA DETAILS", "FullPath", QCoreApplication::applicationFilePath());
-    StartWatcher();
 }
 
 void TfrmMainForm::RestoreGeometry()
 {
-    const IniFile settings(ModFolders.Game + "QVORA.ini");
-    if (settings.readInt("FORM SIZE", "Main WindowState", 0) != 0) {
+    const TGameSettings::TWindowPlace place = TGameSettings(ModFolders.Game).MainWindowPlace();
+    if (place.Maximized) {
         setWindowState(Qt::WindowMaximized);
         return;
     }
     const QRect screenRect = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int height = settings.readInt("FORM SIZE", "Main Height", DesignedHeight);
-    const int left = settings.readInt("FORM SIZE", "Main Left",
-                                      screenRect.width() / 2 - DesignedWidth / 2);
-    const int top = settings.readInt("FORM SIZE", "Main Top", screenRect.height() / 2 - height / 2);
-    const int width = settings.readInt("FORM SIZE", "Main Width", DesignedWidth);
+    const int height = place.Height.value_or(DesignedHeight);
+    const int left = place.Left.value_or(screenRect.width() / 2 - DesignedWidth / 2);
+    const int top = place.Top.value_or(screenRect.height() / 2 - height / 2);
+    const int width = place.Width.value_or(DesignedWidth);
     move(left, top);
     resize(width, height);
     setWindowState(Qt::WindowNoState);
@@ -152,16 +175,9 @@ void TfrmMainForm::RestoreGeometry()
 
 void TfrmMainForm::SaveGeometry()
 {
-    IniFile settings(ModFolders.Game + "QVORA.ini");
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized |
                                            Qt::WindowFullScreen));
-    settings.writeInt("FORM SIZE", "Main WindowState", normal ? 0 : 1);
-    if (!normal)
-        return;
-    settings.writeInt("FORM SIZE", "Main Height", height());
-    settings.writeInt("FORM SIZE", "Main Left", x());
-    settings.writeInt("FORM SIZE", "Main Top", y());
-    settings.writeInt("FORM SIZE", "Main Width", width());
+    TGameSettings(ModFolders.Game).SetMainWindowPlace(normal, QRect(x(), y(), width(), height()));
 }
 
 void TfrmMainForm::StartWatcher()
@@ -209,15 +225,15 @@ void TfrmMainForm::FormActivate()
     if (FActivated)
         return;
     FActivated = true;
-    if (FParams.isEmpty())
+    if (FCommandLine.Empty)
         return;
     try {
-        ProcessParams(FParams, true);
+        RunCommandLine(FCommandLine, true);
     } catch (const QvoraError &e) {
         // A script must not hang on an error: report it, print -1, and honour "/x".
         TApplication::ShowError(e.message());
         ReportCommandResult(0xFFFF, -1, true);
-        if (FParams.join(QString()).toLower().contains("/x"))
+        if (FCommandLine.CloseAfterwards)
             close();
     }
 }
@@ -319,7 +335,7 @@ void TfrmMainForm::RecoverAtStart()
 void TfrmMainForm::ReportRecovery(const QString &text)
 {
     // A command line's report goes to standard error; the window tells the user in a message.
-    if (!FParams.isEmpty() || IsHeadless()) {
+    if (!FCommandLine.Empty || IsHeadless()) {
         PrintError(text);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the available and activated lists, the buttons between them, the status
 // bar with its progress bar, the link labels and the tasks menu.
+#include "app/commandline.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
 #include "engine/writerlock.h"
@@ -121,8 +122,10 @@ public:
     QString ExportText() const;
 
     // Command line: carries one command line out and returns its result. ownProcess: the
-    // arguments this process was started with (the result goes to standard output).
+    // arguments this process was started with (the result goes to standard output, "/x"
+    // closes the window afterwards). Raises QvoraError when a "/h" value is not an integer.
     int ProcessParams(const QStringList &TheParams, bool ownProcess = false);
+    int RunCommandLine(const TCommandLine &line, bool ownProcess);
 
     // Event handlers.
     void FormKeyDown(int key);
@@ -169,7 +172,18 @@ protected:
 
 private:
     void CreateComponents();
+    void CreateBanner();
+    void CreateLists();
+    void CreateButtonsAndLinks();
+    void CreateStatusBar();
+    void CreateTasksMenu();
+    void CreateProfileDialogs();
+    void ConnectEvents();
     void FormCreate();
+    void StyleBanner();
+    void InstallForwardedCommandHook();
+    QString ModsFolderName(const QString &game);
+    void CreateStores();
     void FormShow();
     void FormActivate();
     void FormClose();
@@ -194,7 +208,7 @@ private:
 
     std::unique_ptr<TDialogs> FOwnDialogs;
     TDialogs *FDialogs;
-    QStringList FParams;
+    TCommandLine FCommandLine; // the process's own, carried out at the first activation
     bool FActivated = false;
     bool FClosed = false;
     std::unique_ptr<TWriterLock> FWriterLock;

@@ -1,11 +1,11 @@
 // Enabling and disabling mods from the main window's lists.
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
 #include "engine/modcheck.h"
 #include "engine/modname.h"
-#include "platform/error.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/fileops.h"
@@ -34,8 +34,6 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
     }
 
     if (!SuppressWarning && !scan.Report.isEmpty()) {
-        if (!frmFilesAltered)
-            frmFilesAltered = new TfrmFilesAltered(this);
         frmFilesAltered->setWindowTitle(
             FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
         frmFilesAltered->mmoFilesAltered->setPlainText(scan.Report);

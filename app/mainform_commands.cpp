@@ -1,12 +1,13 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards.
 #include "app/application.h"
-#include "app/console.h"
 #include "app/checkprevious.h"
+#include "app/commandline.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "base/console.h"
+#include "base/error.h"
 #include "engine/filesaltered.h"
 #include "platform/collate.h"
-#include "platform/error.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -15,140 +16,98 @@
 
 namespace {
 
-// "/h" values: decimal, or hexadecimal after "$" or "0x"; leading blanks allowed.
-bool ParseTarget(const QString &text, int &value)
+// Activates each named available mod, one after another, each with the enabling warning
+// allowed. Returns the number of mods activated.
+int EnableNamed(TfrmMainForm &form, const QStringList &names)
 {
-    QString t = text.left(255);
-    while (!t.isEmpty() && t.at(0).isSpace())
-        t.remove(0, 1);
-    bool negative = false;
-    if (t.startsWith(u'-') || t.startsWith(u'+')) {
-        negative = t.startsWith(u'-');
-        t.remove(0, 1);
+    form.RefreshLists();
+    const int before = form.lvActiv->count();
+    for (const QString &name : names) {
+        form.lvAvail->clearSelection();
+        for (int j = 0; j < form.lvAvail->count(); ++j) {
+            if (collate::equalNoCase(form.lvAvail->item(j)->text(), name)) {
+                form.lvAvail->item(j)->setSelected(true);
+                break;
+            }
+        }
+        // A mod that is refused counts as one activation that failed; the others go on.
+        try {
+            if (form.cmdEnable->isEnabled())
+                form.cmdEnableClick();
+        } catch (const QvoraError &error) {
+            TApplication::ShowError(error.message());
+        }
     }
-    int base = 10;
-    if (t.startsWith(u'$')) {
-        base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith("0x", Qt::CaseInsensitive)) {
-        base = 16;
-        t.remove(0, 2);
-    }
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    const qlonglong magnitude = t.toLongLong(&ok, base);
-    if (!ok)
-        return false;
-    const qlonglong signedValue = negative ? -magnitude : magnitude;
-    // Hexadecimal values may spell a 32-bit pattern such as $FFFFFFFF.
-    if (base == 16 && !negative && magnitude <= 0xFFFFFFFFLL) {
-        value = static_cast<qint32>(static_cast<quint32>(magnitude));
-        return true;
-    }
-    if (signedValue < INT32_MIN || signedValue > INT32_MAX)
-        return false;
-    value = static_cast<int>(signedValue);
-    return true;
+    return form.lvActiv->count() - before;
 }
 
-bool MentionsSwitch(const QStringList &params, const QString &sw)
+// Deactivates the named activated mods together, later-activated first. Returns the number
+// of mods deactivated.
+int DisableNamed(TfrmMainForm &form, const QStringList &names)
 {
-    return params.join(QString()).toLower().contains(sw);
+    const int before = form.lvActiv->count();
+    form.lvActiv->clearSelection();
+    for (const QString &name : names) {
+        for (int j = 0; j < form.lvActiv->count(); ++j)
+            if (collate::equalNoCase(form.lvActiv->item(j)->text(), name))
+                form.lvActiv->item(j)->setSelected(true);
+    }
+    if (form.cmdDisable->isEnabled())
+        form.cmdDisableClick();
+    return before - form.lvActiv->count();
+}
+
+// The command's own work; its result, -1 when nothing was carried out.
+int CarryOut(TfrmMainForm &form, const TCommandLine &line)
+{
+    if (line.Command == "/l" || line.Command == "/s") {
+        if (!line.ProfilePath) {
+            PrintError(QString("%1 needs a profile file name; nothing was done.").arg(line.Command));
+            return -1;
+        }
+        return line.Command == "/l" ? form.LoadProfile(*line.ProfilePath, true)
+                                    : form.SaveProfile(*line.ProfilePath);
+    }
+    if (line.Command == "/e")
+        return EnableNamed(form, line.Names);
+    if (line.Command == "/d")
+        return DisableNamed(form, line.Names);
+    if (line.Command == "/da")
+        return form.cmdDisableAll->isEnabled() ? form.DisableAll() : -1;
+    if (line.Empty)
+        PrintError("The forwarded command line held nothing to carry out.");
+    return -1;
 }
 
 } // namespace
 
 int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
 {
-    int result = -1;
-    int target = 0xFFFF; // every top-level window
-    const QString command = TheParams.isEmpty() ? QString() : TheParams.first().toLower();
+    return RunCommandLine(ParseCommandLine(TheParams), ownProcess);
+}
 
-    // A profile's file name is not a switch: on Linux "/home/x/p.qvp" holds both "/h" and "/x".
-    QStringList switches = TheParams;
-    if ((command == "/l" || command == "/s") && switches.size() > 1)
-        switches.removeAt(1);
-
-    if (MentionsSwitch(switches, "/h")) {
-        for (const QString &param : switches) {
-            if (!param.left(2).toLower().startsWith("/h"))
-                continue;
-            if (!ParseTarget(param.mid(2), target)) {
-                const QString text = QString("\"%1\" is not a valid integer value for the /h switch.")
-                                         .arg(param.mid(2));
-                if (ownProcess)
-                    PrintError(text);
-                throw QvoraError(text);
-            }
-        }
+int TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess)
+{
+    if (!line.TargetError.isEmpty()) {
+        if (ownProcess)
+            PrintError(line.TargetError);
+        throw QvoraError(line.TargetError);
     }
-
     // An activation waiting for the user's answer, or any operation or question under way:
     // refuse at once, the lists are not settled and the command would run inside its wait.
     if ((frmFilesAltered && frmFilesAltered->isVisible()) ||
         (!ownProcess && (FWriterLock->Held() || QApplication::activeModalWidget()))) {
-        ReportCommandResult(target, -1, ownProcess);
+        ReportCommandResult(line.Target, -1, ownProcess);
         return -1;
     }
     // One writer per game folder for the whole command: another program changing mods there
     // makes it fail with -1 after a moment, before anything is touched.
     std::optional<TWriterScope> writing;
-    if (command == "/e" || command == "/d" || command == "/da" || command == "/l")
+    if (line.Command == "/e" || line.Command == "/d" || line.Command == "/da" || line.Command == "/l")
         writing.emplace(*FWriterLock);
-
-    if (command == "/l" || command == "/s") {
-        if (TheParams.size() < 2) {
-            PrintError(QString("%1 needs a profile file name; nothing was done.").arg(TheParams.first()));
-        } else if (command == "/l") {
-            result = LoadProfile(TheParams.at(1), true);
-        } else {
-            result = SaveProfile(TheParams.at(1));
-        }
-    } else if (command == "/e") {
-        RefreshLists();
-        const int before = lvActiv->count();
-        for (int i = 1; i < TheParams.size(); ++i) {
-            lvAvail->clearSelection();
-            if (TheParams.at(i).startsWith(u'/'))
-                break;
-            for (int j = 0; j < lvAvail->count(); ++j) {
-                if (collate::equalNoCase(lvAvail->item(j)->text(), TheParams.at(i))) {
-                    lvAvail->item(j)->setSelected(true);
-                    break;
-                }
-            }
-            // A mod that is refused counts as one activation that failed; the others go on.
-            try {
-                if (cmdEnable->isEnabled())
-                    cmdEnableClick();
-            } catch (const QvoraError &error) {
-                TApplication::ShowError(error.message());
-            }
-        }
-        result = lvActiv->count() - before;
-    } else if (command == "/d") {
-        const int before = lvActiv->count();
-        lvActiv->clearSelection();
-        for (int i = 1; i < TheParams.size(); ++i) {
-            if (TheParams.at(i).startsWith(u'/'))
-                break;
-            for (int j = 0; j < lvActiv->count(); ++j)
-                if (collate::equalNoCase(lvActiv->item(j)->text(), TheParams.at(i)))
-                    lvActiv->item(j)->setSelected(true);
-        }
-        if (cmdDisable->isEnabled())
-            cmdDisableClick();
-        result = before - lvActiv->count();
-    } else if (command == "/da") {
-        if (cmdDisableAll->isEnabled())
-            result = DisableAll();
-    } else if (TheParams.isEmpty()) {
-        PrintError("The forwarded command line held nothing to carry out.");
-    }
-
-    ReportCommandResult(target, result, ownProcess);
-    if (ownProcess && MentionsSwitch(switches, "/x"))
+    const int result = CarryOut(*this, line);
+    ReportCommandResult(line.Target, result, ownProcess);
+    if (ownProcess && line.CloseAfterwards)
         close();
     return result;
 }

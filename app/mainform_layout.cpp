@@ -5,12 +5,12 @@
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
 #include "app/modfldrsel.h"
+#include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
-#include "platform/error.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
 #include "platform/ini.h"
@@ -126,7 +126,18 @@ void TfrmMainForm::CreateComponents()
     setObjectName("frmMainForm");
     setWindowTitle("QVORA");
     resize(DesignedWidth, DesignedHeight);
+    CreateBanner();
+    CreateLists();
+    CreateButtonsAndLinks();
+    CreateStatusBar();
+    CreateTasksMenu();
+    CreateProfileDialogs();
+    ConnectEvents();
+}
 
+// The grey panel at the top: the program's icon, name and mods folder.
+void TfrmMainForm::CreateBanner()
+{
     pnlBanner = new QFrame(this);
     pnlBanner->setObjectName("pnlBanner");
     pnlBanner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -147,7 +158,10 @@ void TfrmMainForm::CreateComponents()
     lblAppPath = new QLabel(pnlBanner);
     lblAppPath->setObjectName("lblAppPath");
     lblAppPath->move(65, 35);
+}
 
+void TfrmMainForm::CreateLists()
+{
     Label1 = new QLabel("Available mods:", this);
     Label1->setObjectName("Label1");
     Label1->move(8, 80);
@@ -166,7 +180,11 @@ void TfrmMainForm::CreateComponents()
     lvActiv->setGeometry(379, 96, 273, 368);
     lvActiv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvActiv->setItemDelegate(new TActivDelegate(this));
+}
 
+// The middle column: the buttons between the lists and the link labels below them.
+void TfrmMainForm::CreateButtonsAndLinks()
+{
     auto makeButton = [this](const char *name, const QString &caption, int top) {
         auto *button = new QPushButton(caption, this);
         button->setObjectName(name);
@@ -194,7 +212,11 @@ void TfrmMainForm::CreateComponents()
     lblHelp = makeLink("lblHelp", "Help", 258);
     lblAbout = makeLink("lblAbout", "About", 282);
     lblUpdates = makeLink("lblUpdates", "Updates", 306);
+}
 
+// Panel 0 holds the status text; the progress bar fills panel 1 while long work runs.
+void TfrmMainForm::CreateStatusBar()
+{
     sbStatus = new QStatusBar(this);
     sbStatus->setObjectName("sbStatus");
     sbStatus->setSizeGripEnabled(false);
@@ -210,7 +232,10 @@ void TfrmMainForm::CreateComponents()
     pbProgress->setObjectName("pbProgress");
     pbProgress->setTextVisible(false);
     pbProgress->hide();
+}
 
+void TfrmMainForm::CreateTasksMenu()
+{
     puTasks = new QMenu(this);
     puTasks->setObjectName("puTasks");
     auto addItem = [](QMenu *menu, const char *name, const QString &caption) {
@@ -233,7 +258,10 @@ void TfrmMainForm::CreateComponents()
     pumExport->setObjectName("pumExport");
     pumsToClpbrd = addItem(pumExport, "pumsToClpbrd", "To clipboard");
     pumsToFile = addItem(pumExport, "pumsToFile", "To file");
+}
 
+void TfrmMainForm::CreateProfileDialogs()
+{
     const QString profileFilter = "QVORA mod profiles (*.qvp)";
     odLoadProfile = new QFileDialog(this);
     odLoadProfile->setObjectName("odLoadProfile");
@@ -247,7 +275,10 @@ void TfrmMainForm::CreateComponents()
     odSaveProfile->setFileMode(QFileDialog::AnyFile);
     odSaveProfile->setNameFilter(profileFilter);
     odSaveProfile->setDefaultSuffix("qvp");
+}
 
+void TfrmMainForm::ConnectEvents()
+{
     connect(cmdEnable, &QPushButton::clicked, this, &TfrmMainForm::cmdEnableClick);
     connect(cmdDisable, &QPushButton::clicked, this, &TfrmMainForm::cmdDisableClick);
     connect(cmdDisableAll, &QPushButton::clicked, this, &TfrmMainForm::cmdDisableAllClick);

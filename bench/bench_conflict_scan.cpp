@@ -3,15 +3,14 @@
 #include "engine/folders.h"
 #include "engine/modengine.h"
 #include "platform/textfile.h"
+#include "support/timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -23,26 +22,6 @@ constexpr int LoggedCount = 20;
 constexpr int LinesPerLog = 10000;
 constexpr int Runs = 5;
 
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::exit(1);
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -53,7 +32,7 @@ int main(int argc, char **argv)
     QDir(work).removeRecursively();
     const TModFolders folders = TModFolders::ForGame(work + QStringLiteral("game/"), QStringLiteral("MODS"));
     if (!QDir().mkpath(folders.Backup) || !QDir().mkpath(folders.Logs))
-        fail("cannot create " + folders.Mods);
+        Fail("cannot create " + folders.Mods);
 
     QRandomGenerator random(7);
     QStringList relativeFolders{QString()};
@@ -71,7 +50,7 @@ int main(int argc, char **argv)
         const QString name = QStringLiteral("file%1.dat").arg(i);
         QFile file(modFolder + QString(folder).replace(u'\\', u'/') + name);
         if (!file.open(QIODevice::WriteOnly))
-            fail("cannot write " + file.fileName());
+            Fail("cannot write " + file.fileName());
         modFiles.append((folder.isEmpty() ? QStringLiteral("\\") : folder) + name);
     }
 
@@ -100,23 +79,23 @@ int main(int argc, char **argv)
     QList<double> scanTimes, catTimes;
     qsizetype reportLines = 0;
     for (int run = 0; run < Runs; ++run) {
-        scanTimes.append(seconds([&] {
+        scanTimes.append(Seconds([&] {
             const TConflictScan scan = ScanModConflicts(folders, modFolder, logged);
             reportLines = scan.Report.count(QStringLiteral("\r\n"));
         }));
-        catTimes.append(seconds([&] {
+        catTimes.append(Seconds([&] {
             QProcess cat;
             cat.setStandardOutputFile(QProcess::nullDevice());
             cat.start(QStringLiteral("cat"), logPaths);
             if (!cat.waitForFinished(-1) || cat.exitCode() != 0)
-                fail("cat failed");
+                Fail("cat failed");
         }));
     }
     QDir(work).removeRecursively();
 
     std::printf("%d mod files, %d logs of %d lines, %lld report lines, median of %d runs\n", FileCount,
                 LoggedCount, LinesPerLog, qlonglong(reportLines), Runs);
-    std::printf("scan %.3f s (aim < 0.5 s)   cat of the logs %.3f s   ratio %.1f\n", median(scanTimes),
-                median(catTimes), median(scanTimes) / median(catTimes));
+    std::printf("scan %.3f s (aim < 0.5 s)   cat of the logs %.3f s   ratio %.1f\n", Median(scanTimes),
+                Median(catTimes), Median(scanTimes) / Median(catTimes));
     return 0;
 }

@@ -2,15 +2,14 @@
 // file system. Usage: bench_enable_disable [work folder] (default: beside the executable).
 #include "engine/folders.h"
 #include "engine/modengine.h"
+#include "support/timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -20,18 +19,12 @@ constexpr int FileCount = 10000;
 constexpr int FolderCount = 300;
 constexpr qint64 TotalBytes = 300ll * 1024 * 1024;
 
-void fail(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::exit(1);
-}
-
 void run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        fail(program + " " + arguments.join(u' ') + " failed");
+        Fail(program + " " + arguments.join(u' ') + " failed");
 }
 
 // Flushes dirty pages so that one timed step does not pay for the writes of another.
@@ -40,19 +33,11 @@ void settle()
     run(QStringLiteral("sync"), {});
 }
 
-double seconds(const std::function<void()> &work)
+// Seconds that work takes, its file system settled first.
+double settledSeconds(const std::function<void()> &work)
 {
     settle();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return Seconds(work);
 }
 
 // A few hundred folders up to three deep, 10,000 files averaging 30 KiB.
@@ -71,14 +56,14 @@ void generateMod(const QString &modFolder)
         block[i] = char(random.generate());
     for (const QString &folder : folders) {
         if (!QDir().mkpath(modFolder + folder))
-            fail("cannot create " + modFolder + folder);
+            Fail("cannot create " + modFolder + folder);
     }
     for (int i = 0; i < FileCount; ++i) {
         const QString path = modFolder + folders.at(i % folders.size()) + QStringLiteral("file%1.dat").arg(i);
         QFile file(path);
         const qsizetype size = random.bounded(int(block.size()));
         if (!file.open(QIODevice::WriteOnly) || file.write(block.constData(), size) != size)
-            fail("cannot write " + path);
+            Fail("cannot write " + path);
     }
 }
 
@@ -92,7 +77,7 @@ int main(int argc, char **argv)
     QDir(work).removeRecursively();
     const TModFolders folders = TModFolders::ForGame(work + QStringLiteral("game/"), QStringLiteral("MODS"));
     if (!QDir().mkpath(folders.Backup) || !QDir().mkpath(folders.Logs))
-        fail("cannot create " + folders.Mods);
+        Fail("cannot create " + folders.Mods);
     const QString modName = QStringLiteral("Bench");
     const QString modFolder = folders.ModFolder(modName);
     generateMod(modFolder);
@@ -101,23 +86,23 @@ int main(int argc, char **argv)
     QList<double> cp, rm, enable, disable;
     TEngineProgress progress;
     for (int runIndex = 0; runIndex < 3; ++runIndex) {
-        cp.append(seconds([&] { run(QStringLiteral("cp"), {QStringLiteral("-r"), modFolder, copyTarget}); }));
-        rm.append(seconds([&] { run(QStringLiteral("rm"), {QStringLiteral("-r"), copyTarget}); }));
-        enable.append(seconds([&] { InstallModFiles(folders, modFolder, modName, progress); }));
-        disable.append(seconds([&] {
+        cp.append(settledSeconds([&] { run(QStringLiteral("cp"), {QStringLiteral("-r"), modFolder, copyTarget}); }));
+        rm.append(settledSeconds([&] { run(QStringLiteral("rm"), {QStringLiteral("-r"), copyTarget}); }));
+        enable.append(settledSeconds([&] { InstallModFiles(folders, modFolder, modName, progress); }));
+        disable.append(settledSeconds([&] {
             if (!UninstallModFiles(folders, modName, progress).isEmpty())
-                fail("disabling left backups behind");
+                Fail("disabling left backups behind");
         }));
         if (QDir(folders.Game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"MODS"})
-            fail("disabling left files in the game folder");
+            Fail("disabling left files in the game folder");
     }
     QDir(work).removeRecursively();
 
     std::printf("%d files, %d folders, about %lld MiB, median of 3 runs\n", FileCount, FolderCount,
                 TotalBytes / (1024 * 1024));
-    std::printf("enable  %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.30)\n", median(enable), median(cp),
-                median(enable) / median(cp));
-    std::printf("disable %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.50)\n", median(disable), median(rm),
-                median(disable) / median(rm));
+    std::printf("enable  %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.30)\n", Median(enable), Median(cp),
+                Median(enable) / Median(cp));
+    std::printf("disable %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.50)\n", Median(disable), Median(rm),
+                Median(disable) / Median(rm));
     return 0;
 }

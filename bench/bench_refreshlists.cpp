@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "engine/activationrecord.h"
+#include "support/timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,12 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 class TSilentDialogs : public TQtDialogs {
 public:

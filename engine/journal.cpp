@@ -1,7 +1,7 @@
 #include "engine/journal.h"
 
 #include "engine/modname.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"

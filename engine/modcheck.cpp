@@ -5,7 +5,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 

@@ -6,7 +6,7 @@
 #include "engine/modfiles.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -80,7 +80,7 @@ private:
         const QString gameName = target.GameNames.resolve(targetName);
         const QString gamePath = target.Game + gameName;
         if (targetName.isEmpty() || FInstalled.contains(gamePath.toCaseFolded())
-            || !target.GameNames.contains(gameName) || !fileops::entryExists(gamePath))
+            || !target.GameNames.contains(gameName) || !fileops::nonFolderExists(gamePath))
             return;
         const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
         if (target.BackupNames.contains(backupName))
@@ -111,7 +111,7 @@ private:
         step.GamePath = GameRelative(gamePath);
         // The folder's names were read once: a name missing there needs no look at the disk.
         // A link standing there is backed up as the link itself, never followed.
-        step.GameExisted = target.GameNames.contains(gameName) && fileops::entryExists(gamePath);
+        step.GameExisted = target.GameNames.contains(gameName) && fileops::nonFolderExists(gamePath);
         const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
         // A backup of that name already there stays, and the game file is replaced without a
         // new one.

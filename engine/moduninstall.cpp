@@ -7,7 +7,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
@@ -80,7 +80,7 @@ public:
         }
         const QString backupPath = FFolders.Backup + step.BackupPath;
         const QString target = RestoredPath(FFolders, step, FModName);
-        if (fileops::entryExists(backupPath)) {
+        if (fileops::nonFolderExists(backupPath)) {
             DeleteUnlessRestored(gamePath);
             MustMoveBack(backupPath, target);
         }
@@ -121,7 +121,7 @@ private:
     // A game file put back by an earlier line is never deleted by a later one naming it again.
     void DeleteUnlessRestored(const QString &gamePath)
     {
-        if (!FRestored.contains(gamePath.toCaseFolded()) && fileops::entryExists(gamePath))
+        if (!FRestored.contains(gamePath.toCaseFolded()) && fileops::nonFolderExists(gamePath))
             MustDelete(gamePath);
     }
 
@@ -149,7 +149,7 @@ void FinishDisable(const TModFolders &folders, const QString &modName, const QSt
     if (commit)
         commit();
     const QString log = folders.InstallLog(modName);
-    if (fileops::entryExists(log))
+    if (fileops::nonFolderExists(log))
         MustDelete(log);
     PruneBackupStore(folders);
     journal.Close();
@@ -233,9 +233,9 @@ void PruneBackupStore(const TModFolders &folders)
 void UninstallModFiles(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
                        const std::function<void()> &commit)
 {
-    const bool hadLog = fileops::entryExists(folders.InstallLog(modName));
+    const bool hadLog = fileops::nonFolderExists(folders.InstallLog(modName));
     FinishInterrupted(folders, progress);
-    if (hadLog && !fileops::entryExists(folders.InstallLog(modName))) {
+    if (hadLog && !fileops::nonFolderExists(folders.InstallLog(modName))) {
         // The recovery has just finished this very disable.
         if (commit)
             commit();
@@ -268,16 +268,16 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
             continue;
         }
         const QString partial = fileops::copyTempName(gamePath);
-        if (fileops::entryExists(partial))
+        if (fileops::nonFolderExists(partial))
             MustDelete(partial);
         if (step.BackupMade) {
             const QString backupPath = folders.Backup + step.BackupPath;
-            if (fileops::entryExists(backupPath)) {
-                if (fileops::entryExists(gamePath))
+            if (fileops::nonFolderExists(backupPath)) {
+                if (fileops::nonFolderExists(gamePath))
                     MustDelete(gamePath);
                 MustMoveBack(backupPath, gamePath);
             }
-        } else if (!step.GameExisted && fileops::entryExists(gamePath)) {
+        } else if (!step.GameExisted && fileops::nonFolderExists(gamePath)) {
             MustDelete(gamePath); // nothing stood there before this enable
         }
         // A game file replaced while an older backup of its name was kept stays as it is.
@@ -292,7 +292,7 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 
 QString RecoverInterrupted(const TModFolders &folders)
 {
-    if (!fileops::entryExists(folders.Journal()))
+    if (!fileops::nonFolderExists(folders.Journal()))
         return {};
     const TJournal journal = ReadJournal(folders.Journal());
     TActivationRecord record(folders.Mods);
@@ -312,7 +312,7 @@ QString RecoverInterrupted(const TModFolders &folders)
     }
     const QString &modName = journal.ModName;
     // The log is gone only when the record had already been written.
-    const QStringList lines = fileops::entryExists(folders.InstallLog(modName)) ? ReadCheckedLog(folders, modName)
+    const QStringList lines = fileops::nonFolderExists(folders.InstallLog(modName)) ? ReadCheckedLog(folders, modName)
                                                                                 : QStringList();
     try {
         TJournalWriter writer(folders.Journal(), jkDisable);

@@ -2,7 +2,7 @@
 
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/dirwatch.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QFile>
 #include <QSet>
@@ -209,85 +209,114 @@ struct Watch::Impl {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
             const qsizetype eventSize = qsizetype(sizeof(inotify_event)) + event->len;
             offset += eventSize;
-            if (!scanned.isEmpty()) {
-                if (scannedBytesLeft <= 0)
-                    scanned.clear();
-                else
-                    scannedBytesLeft -= eventSize;
-            }
-            if (event->mask & IN_Q_OVERFLOW) {
-                changes.push_back({ActionModified, QString()});
-                continue;
-            }
-            const auto folder = folders.find(event->wd);
-            if (folder == folders.end())
-                continue; // a watch already given up
-            if (event->wd == rootWd && (event->mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))) {
-                if (event->mask & IN_UNMOUNT)
-                    failure = {ENODEV, QStringLiteral("The file system of the watched folder %1 "
-                                                      "was unmounted").arg(shownName())};
-                else
-                    failure = {ENOENT, QStringLiteral("The watched folder %1 no longer exists")
-                                           .arg(shownName())};
+            countScannedBytes(eventSize);
+            if (!translateEvent(*event, size - offset, changes, failure))
                 return false;
-            }
-            if (event->mask & IN_IGNORED) {
-                folders.erase(folder);
-                continue;
-            }
-            if (insideUnpairedMove(folder->second))
-                continue;
-            // Changes of a folder itself are reported by its parent, with its name.
-            if (event->len == 0 || event->name[0] == '\0')
-                continue;
-            const QString name = folder->second + QFile::decodeName(event->name);
-            const bool isDir = event->mask & IN_ISDIR;
-            const bool names = reportsNames(isDir);
-            if (scanned.remove(name) && (event->mask & IN_CREATE))
-                continue;
-            if (event->mask & IN_CREATE) {
-                if (names || (filter & FilterCreation))
-                    changes.push_back({ActionAdded, name});
-                if (isDir && subTree) {
-                    if (!watchOrFail(name + QLatin1Char('/'), &changes, failure))
-                        return false;
-                    if (!scanned.isEmpty())
-                        scannedBytesLeft = size - offset + queuedBytes();
-                }
-            } else if (event->mask & IN_DELETE) {
-                if (names)
-                    changes.push_back({ActionRemoved, name});
-            } else if (event->mask & IN_MOVED_FROM) {
-                // Removed unless the second half of a rename follows.
-                qsizetype index = -1;
-                if (names) {
-                    index = qsizetype(changes.size());
-                    changes.push_back({ActionRemoved, name});
-                }
-                pending[event->cookie] = {index, name, isDir};
-            } else if (event->mask & IN_MOVED_TO) {
-                const auto from = pending.find(event->cookie);
-                if (from != pending.end()) {
-                    const PendingMove move = from->second;
-                    pending.erase(from);
-                    if (move.index >= 0) {
-                        changes[move.index].action = ActionRenamedOld;
-                        changes.push_back({ActionRenamedNew, name});
-                    }
-                    if (isDir && subTree
-                        && !renameTree(move.name + QLatin1Char('/'), name + QLatin1Char('/'), failure))
-                        return false;
-                } else {
-                    if (names)
-                        changes.push_back({ActionAdded, name});
-                    if (isDir && subTree && !watchOrFail(name + QLatin1Char('/'), nullptr, failure))
-                        return false;
-                }
-            } else if (event->mask & (IN_ATTRIB | IN_MODIFY | IN_ACCESS)) {
-                changes.push_back({ActionModified, name});
-            }
         }
         return true;
+    }
+
+    // The names of a scan are kept until the bytes queued when it ended have been read.
+    void countScannedBytes(qsizetype eventSize)
+    {
+        if (scanned.isEmpty())
+            return;
+        if (scannedBytesLeft <= 0)
+            scanned.clear();
+        else
+            scannedBytesLeft -= eventSize;
+    }
+
+    // One event; bytesLeft: what follows it in the buffer. False when the watch has ended.
+    bool translateEvent(const inotify_event &event, qsizetype bytesLeft, std::vector<Change> &changes,
+                        Failure &failure)
+    {
+        if (event.mask & IN_Q_OVERFLOW) {
+            changes.push_back({ActionModified, QString()});
+            return true;
+        }
+        const auto folder = folders.find(event.wd);
+        if (folder == folders.end())
+            return true; // a watch already given up
+        if (event.wd == rootWd && (event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))) {
+            if (event.mask & IN_UNMOUNT)
+                failure = {ENODEV, QStringLiteral("The file system of the watched folder %1 "
+                                                  "was unmounted").arg(shownName())};
+            else
+                failure = {ENOENT, QStringLiteral("The watched folder %1 no longer exists")
+                                       .arg(shownName())};
+            return false;
+        }
+        if (event.mask & IN_IGNORED) {
+            folders.erase(folder);
+            return true;
+        }
+        if (insideUnpairedMove(folder->second))
+            return true;
+        // Changes of a folder itself are reported by its parent, with its name.
+        if (event.len == 0 || event.name[0] == '\0')
+            return true;
+        const QString name = folder->second + QFile::decodeName(event.name);
+        const bool isDir = event.mask & IN_ISDIR;
+        if (scanned.remove(name) && (event.mask & IN_CREATE))
+            return true;
+        if (event.mask & IN_CREATE)
+            return created(name, isDir, bytesLeft, changes, failure);
+        if (event.mask & IN_DELETE) {
+            if (reportsNames(isDir))
+                changes.push_back({ActionRemoved, name});
+        } else if (event.mask & IN_MOVED_FROM) {
+            movedFrom(name, isDir, event.cookie, changes);
+        } else if (event.mask & IN_MOVED_TO) {
+            return movedTo(name, isDir, event.cookie, changes, failure);
+        } else if (event.mask & (IN_ATTRIB | IN_MODIFY | IN_ACCESS)) {
+            changes.push_back({ActionModified, name});
+        }
+        return true;
+    }
+
+    bool created(const QString &name, bool isDir, qsizetype bytesLeft, std::vector<Change> &changes,
+                 Failure &failure)
+    {
+        if (reportsNames(isDir) || (filter & FilterCreation))
+            changes.push_back({ActionAdded, name});
+        if (isDir && subTree) {
+            if (!watchOrFail(name + QLatin1Char('/'), &changes, failure))
+                return false;
+            if (!scanned.isEmpty())
+                scannedBytesLeft = bytesLeft + queuedBytes();
+        }
+        return true;
+    }
+
+    // Removed unless the second half of a rename follows.
+    void movedFrom(const QString &name, bool isDir, uint32_t cookie, std::vector<Change> &changes)
+    {
+        qsizetype index = -1;
+        if (reportsNames(isDir)) {
+            index = qsizetype(changes.size());
+            changes.push_back({ActionRemoved, name});
+        }
+        pending[cookie] = {index, name, isDir};
+    }
+
+    bool movedTo(const QString &name, bool isDir, uint32_t cookie, std::vector<Change> &changes,
+                 Failure &failure)
+    {
+        const auto from = pending.find(cookie);
+        if (from == pending.end()) {
+            if (reportsNames(isDir))
+                changes.push_back({ActionAdded, name});
+            return !(isDir && subTree) || watchOrFail(name + QLatin1Char('/'), nullptr, failure);
+        }
+        const PendingMove move = from->second;
+        pending.erase(from);
+        if (move.index >= 0) {
+            changes[move.index].action = ActionRenamedOld;
+            changes.push_back({ActionRenamedNew, name});
+        }
+        return !(isDir && subTree)
+            || renameTree(move.name + QLatin1Char('/'), name + QLatin1Char('/'), failure);
     }
 
     qsizetype queuedBytes() const

@@ -1,6 +1,6 @@
 #include "platform/filelock.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

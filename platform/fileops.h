@@ -45,11 +45,13 @@ bool readFolder(const QString &folder, QList<FolderEntry> &entries);
 // False when the path cannot be examined.
 bool folderId(const QString &path, FileId &id);
 
+// An entry of any kind, links not followed (a dangling link exists).
+bool entryExists(const QString &path);
 bool fileExists(const QString &path);   // a file (not a folder), links followed
 bool folderExists(const QString &path); // a folder, links followed
 // An entry that is not a folder, a link taken as itself: a file, a link (even one to a folder
 // or a dangling one), a FIFO. Such an entry is moved as it is, never followed.
-bool entryExists(const QString &path);
+bool nonFolderExists(const QString &path);
 // True when the path is a symbolic link.
 bool isLink(const QString &path);
 // True when the path itself (not followed) is a regular file.

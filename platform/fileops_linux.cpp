@@ -252,6 +252,12 @@ bool folderId(const QString &path, FileId &id)
     return true;
 }
 
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
 bool fileExists(const QString &path)
 {
     struct stat st;
@@ -264,7 +270,7 @@ bool folderExists(const QString &path)
     return ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool entryExists(const QString &path)
+bool nonFolderExists(const QString &path)
 {
     struct stat st;
     return ::lstat(encoded(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);

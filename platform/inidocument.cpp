@@ -1,6 +1,6 @@
 #include "platform/inidocument.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "platform/instancerecord.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/termsignals.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QSocketNotifier>
 

@@ -3,7 +3,7 @@
 // the watcher. A worker thread waits for the system's change records and hands them over
 // through queued calls; nothing else passes between the two threads except the stop request.
 #include "platform/dirwatch.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,9 +1,9 @@
 // Enabling and disabling from the main window: warnings, refusals, questions, records.
-#include "fixture.h"
+#include "support/fixture.h"
 
+#include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
-#include "platform/error.h"
 #include "platform/ini.h"
 
 #include <QPlainTextEdit>
@@ -51,14 +51,16 @@ void TestActivation::init()
     fx->AddMod("B", {"data/x.dat", "data/y.dat"});
     fx->AddMod("C", {"c.txt"});
     f = fx->Open();
-    frmFilesAltered = new TfrmFilesAltered(f);
+    // The main window creates the warning window once and owns it.
+    QVERIFY(frmFilesAltered);
+    QCOMPARE(frmFilesAltered->parent(), f);
+    QCOMPARE(f->findChildren<TfrmFilesAltered *>().size(), 1);
 }
 
 void TestActivation::cleanup()
 {
-    delete frmFilesAltered;
-    frmFilesAltered = nullptr;
     fx.reset();
+    QCOMPARE(frmFilesAltered, nullptr);
 }
 
 void TestActivation::warningListsAlteredFileAndCanBeDeclined()

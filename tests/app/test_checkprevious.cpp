@@ -1,5 +1,6 @@
 #include "app/checkprevious.h"
-#include "platform/error.h"
+#include "base/console.h"
+#include "base/error.h"
 #include "platform/instancerecord.h"
 #include "platform/termsignals.h"
 

@@ -6,7 +6,7 @@
 //
 // QVORA_CRASH_FILES=<n> adds n files to each mod for a longer, benchmark-sized run; then only
 // QVORA_CRASH_POINTS (default 40) evenly spread kill points are tried.
-#include "testfiles.h"
+#include "support/testfiles.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

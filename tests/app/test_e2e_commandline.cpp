@@ -1,10 +1,11 @@
 // The real qvora executable driven through its command line, headless, in temporary game
 // folders: results on standard output, changes on disk, forwarding to a running instance.
-#include "fixture.h"
+#include "support/testfiles.h"
 
 #include "platform/ini.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QElapsedTimer>
@@ -65,6 +66,8 @@ private slots:
     void disableAllWithNothingActivated();
     void saveThenLoad();
     void loadNamingDeletedModChangesNothing();
+    void failedLoadClosesOnlyWithCloseSwitch_data();
+    void failedLoadClosesOnlyWithCloseSwitch();
     void targetSwitch_data();
     void targetSwitch();
     void forwardingToRunningInstance();
@@ -127,6 +130,37 @@ void TestCommandLine::loadNamingDeletedModChangesNothing()
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
     QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+}
+
+void TestCommandLine::failedLoadClosesOnlyWithCloseSwitch_data()
+{
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("no /x: the path's \"/x\" is no switch") << QStringList() << false;
+    QTest::newRow("/x") << QStringList{"/x"} << true;
+}
+
+// A profile that cannot be read raises an error after which only the "/x" switch closes
+// the program, never a "/x" inside the profile's path.
+void TestCommandLine::failedLoadClosesOnlyWithCloseSwitch()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(bool, closes);
+    TGame g;
+    QProcess p;
+    Prepare(p, g.game);
+    p.start(Exe(), QStringList{"/l", g.dir.path() + "/home/xavier/missing.qvp"} + switches);
+    QVERIFY(p.waitForStarted());
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += p.readAllStandardOutput()) == "-1\n", 30000);
+    // The process may already have ended while the output was awaited.
+    QCOMPARE(p.state() == QProcess::NotRunning || p.waitForFinished(closes ? 10000 : 500), closes);
+    QVERIFY(p.readAllStandardError().contains("missing.qvp"));
+    if (!closes) {
+        ::kill(p.processId(), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+    }
+    QCOMPARE(p.exitCode(), 0);
 }
 
 void TestCommandLine::targetSwitch_data()

@@ -1,6 +1,7 @@
 // The main window's lists, buttons, keys and layout on real mods folders.
-#include "fixture.h"
+#include "support/fixture.h"
 
+#include "base/version.h"
 #include "engine/activationrecord.h"
 #include "watch/directorywatch.h"
 

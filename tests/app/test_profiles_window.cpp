@@ -1,7 +1,7 @@
 // Mod profiles and the export of the activated list, through the main window.
-#include "fixture.h"
+#include "support/fixture.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QClipboard>
 #include <QFileDialog>

@@ -1,5 +1,5 @@
 // Start-up in a game folder: first run, settings, folders, geometry, translation.
-#include "fixture.h"
+#include "support/fixture.h"
 
 #include "app/modfldrsel.h"
 #include "i18n/translate.h"

@@ -1,6 +1,6 @@
-#include "testfiles.h"
 #include "engine/activationrecord.h"
 #include "engine/folders.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
-#include "testfiles.h"
+#include "base/error.h"
 #include "engine/allfilesiterator.h"
 #include "engine/modcheck.h"
 #include "engine/modengine.h"
 #include "platform/collate.h"
-#include "platform/error.h"
 #include "platform/textfile.h"
+#include "support/testfiles.h"
+#include "support/tree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,43 +21,6 @@
 #include <optional>
 
 namespace {
-
-bool isReadOnly(const QString &path)
-{
-    return !(QFileInfo(path).permissions() & QFile::WriteOwner);
-}
-
-void setReadOnly(const QString &path)
-{
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-}
-
-// Every entry below folder with its exact name: folders as "<folder>", files as their bytes,
-// read-only files marked. Entries below skip (relative, ending in "/") are left out.
-QMap<QString, QByteArray> treeOf(const QString &folder, const QString &skip = QString())
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QString relative = path.mid(folder.size());
-        if (info.isDir())
-            relative += u'/';
-        if (!skip.isEmpty() && relative.startsWith(skip))
-            continue;
-        // Links are recorded as links; anything but a regular file is never opened (a FIFO
-        // would block the reader).
-        if (info.isSymLink())
-            tree.insert(relative, "<link to " + info.symLinkTarget().toUtf8() + ">");
-        else
-            tree.insert(relative, info.isDir()    ? QByteArray("<folder>")
-                                  : !info.isFile() ? QByteArray("<special>")
-                                                   : ReadBytes(path) + (isReadOnly(path) ? " <read-only>" : ""));
-    }
-    return tree;
-}
 
 class TRecordingProgress : public TEngineProgress {
 public:
@@ -87,23 +51,15 @@ public:
         QDir().mkpath(Folders.Logs);
     }
     // Files given as relative path -> bytes; a path ending in "/" makes a folder.
-    void Put(const QString &base, const QMap<QString, QByteArray> &files)
-    {
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (it.key().endsWith(u'/'))
-                QVERIFY(QDir().mkpath(base + it.key()));
-            else
-                WriteBytes(base + it.key(), it.value());
-        }
-    }
+    void Put(const QString &base, const TTree &files) { PutTree(base, files); }
     void Install(const QString &modName)
     {
         InstallModFiles(Folders, Folders.ModFolder(modName), modName, Progress);
     }
     void Uninstall(const QString &modName) { UninstallModFiles(Folders, modName, Progress); }
     QByteArray Log(const QString &modName) const { return ReadBytes(Folders.InstallLog(modName)); }
-    QMap<QString, QByteArray> GameTree() const { return treeOf(Folders.Game, QStringLiteral("MODS/")); }
-    QMap<QString, QByteArray> BackupTree() const { return treeOf(Folders.Backup); }
+    TTree GameTree() const { return TreeOf(Folders.Game, QStringLiteral("MODS/")); }
+    TTree BackupTree() const { return TreeOf(Folders.Backup); }
 
     QString Base;
     TModFolders Folders;
@@ -244,7 +200,7 @@ void TestModEngine::twoModsOverOneFile()
 {
     TGame game;
     game.Put(game.Folders.Game, {{"x.dat", "game x"}, {"data/y.dat", "game y"}, {"data/z/", ""}});
-    setReadOnly(game.Folders.Game + "x.dat");
+    SetReadOnly(game.Folders.Game + "x.dat");
     game.Put(game.Folders.ModFolder("A"), {{"x.dat", "A x"}, {"data/y.dat", "A y"}, {"data/new/n.dat", "A n"}});
     game.Put(game.Folders.ModFolder("B"), {{"x.dat", "B x"}, {"data/new/n.dat", "B n"}, {"b.dat", "B b"}});
     const auto before = game.GameTree();
@@ -453,12 +409,12 @@ void TestModEngine::refusedMods()
             WriteBytes(modFolder + file, "mod");
         }
     }
-    const auto before = treeOf(game.Folders.Game);
+    const auto before = TreeOf(game.Folders.Game);
 
     const auto error = ErrorOf([&] { CheckModTree(game.Folders, modName, activated); });
     QVERIFY(error);
     QVERIFY2(error->contains(offending), qPrintable(*error));
-    QCOMPARE(treeOf(game.Folders.Game), before);
+    QCOMPARE(TreeOf(game.Folders.Game), before);
 }
 
 void TestModEngine::refusalCountsTheRest()
@@ -520,9 +476,9 @@ void TestModEngine::readOnlyInstalledFileDeleted()
 {
     TGame game;
     game.Put(game.Folders.ModFolder("M"), {{"data/r.txt", "read-only"}});
-    setReadOnly(game.Folders.ModFolder("M") + "data/r.txt");
+    SetReadOnly(game.Folders.ModFolder("M") + "data/r.txt");
     game.Install("M");
-    QVERIFY(isReadOnly(game.Folders.Game + "data/r.txt"));
+    QVERIFY(IsReadOnly(game.Folders.Game + "data/r.txt"));
     game.Uninstall("M");
     QVERIFY(game.GameTree().isEmpty());
 }

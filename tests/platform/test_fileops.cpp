@@ -1,6 +1,6 @@
-#include "testfiles.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +49,8 @@ private slots:
     void deleteAndRemoveFolder();
     void readOnlyAttribute();
     void readFolder();
+    void existence_data();
+    void existence();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -218,6 +220,34 @@ void TestFileOps::readFolder()
     QVERIFY(!fileops::readFolder(FBase + "missing", entries));
     QVERIFY(entries.isEmpty());
     QVERIFY(!fileops::readFolder(FBase + "file", entries));
+}
+
+void TestFileOps::existence_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("entry");
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << "file" << true << true << false;
+    QTest::newRow("folder") << "sub" << true << false << true;
+    QTest::newRow("link to a folder") << "link" << true << false << true;
+    QTest::newRow("dangling link") << "dangling" << true << false << false;
+    QTest::newRow("missing") << "missing" << false << false << false;
+}
+
+void TestFileOps::existence()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, entry);
+    QFETCH(bool, file);
+    QFETCH(bool, folder);
+    QVERIFY(QDir(FBase).mkpath("sub"));
+    WriteBytes(FBase + "file", "x");
+    QVERIFY(QFile::link(FBase + "sub", FBase + "link"));
+    QVERIFY(QFile::link(FBase + "nowhere", FBase + "dangling"));
+    QCOMPARE(fileops::entryExists(FBase + name), entry);
+    QCOMPARE(fileops::fileExists(FBase + name), file);
+    QCOMPARE(fileops::folderExists(FBase + name), folder);
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

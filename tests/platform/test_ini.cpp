@@ -1,6 +1,6 @@
-#include "testfiles.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/ini.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>

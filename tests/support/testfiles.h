@@ -1,6 +1,6 @@
 #pragma once
 // File helpers shared by the test suites.
-#include "platform/error.h"
+#include "base/error.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
-// Shared by the window tests: a temporary game folder, scripted answers for every question
-// the main window asks, and small file helpers.
-#include "app/dialogs.h"
+// Shared by the window tests: a temporary game folder with the main window opened on it,
+// answered by scripted dialogs, and an answer for the next modal window.
 #include "app/mainform.h"
-#include "testfiles.h"
+#include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,36 +16,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-class TScriptedDialogs : public TDialogs {
-public:
-    struct Shown {
-        QString text, title;
-        TButtons buttons;
-        TIcon icon;
-    };
-    QList<Shown> shown;
-    QList<TAnswer> answers; // taken in order; an empty queue answers No / Cancel / OK
-    QStringList openedUrls;
-    QString fileToOpen, fileToSave;
-
-    TAnswer MessageBox(QWidget *, const QString &text, const QString &title, TButtons buttons,
-                       TIcon icon) override
-    {
-        shown.append({text, title, buttons, icon});
-        if (!answers.isEmpty())
-            return answers.takeFirst();
-        return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
-    }
-    // The real window, so that tests answer it with its own buttons.
-    bool ExecWarning(QDialog *window, const QString &) override
-    {
-        return window->exec() == QDialog::Accepted;
-    }
-    QString OpenFile(QWidget *) override { return fileToOpen; }
-    QString SaveFile(QWidget *) override { return fileToSave; }
-    void OpenUrl(const QString &url) override { openedUrls << url; }
-};
 
 // A game folder whose settings already name the mods folder "MODS".
 class TGameFixture {

@@ -2,20 +2,11 @@
 
 #include "platform/fileops.h"
 
-#include <QFile>
-
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace paths {
 
 namespace {
-
-bool entryExists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 bool isSeparator(QChar c)
 {
@@ -69,7 +60,7 @@ QString resolveNoCase(const QString &base, const QString &relative)
     bool matching = true;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString &part = parts.at(i);
-        if (matching && !entryExists(result + part)) {
+        if (matching && !fileops::entryExists(result + part)) {
             const QString actual = FolderNames(result).resolve(part);
             // Once a component is missing, nothing below it can exist either.
             matching = actual != part;

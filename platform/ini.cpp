@@ -1,6 +1,6 @@
 #include "platform/ini.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/textfile.h"
 
 #include <QFileInfo>

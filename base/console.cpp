@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "base/console.h"
 
 #include <cstdio>
 
@@ -6,4 +6,10 @@ void PrintError(const QString &text)
 {
     std::fprintf(stderr, "qvora: %s\n", qPrintable(text));
     std::fflush(stderr);
+}
+
+void PrintCommandResult(int result)
+{
+    std::printf("%d\n", result);
+    std::fflush(stdout);
 }

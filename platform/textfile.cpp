@@ -1,6 +1,6 @@
 #include "platform/textfile.h"
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/faulthook.h"
 #include "platform/fileops.h"
 

@@ -1,0 +1,39 @@
+#pragma once
+// The game folder's settings file "QVORA.ini": the mods folder's name, the main window's
+// place and size, and the path of the program that last ran there. Read afresh on every
+// call and replaced atomically on every write, like every INI file of the program.
+#include "platform/ini.h"
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+class TGameSettings {
+public:
+    static constexpr const char *FileName = "QVORA.ini";
+
+    // gameFolder ends with "/".
+    explicit TGameSettings(const QString &gameFolder);
+    QString Path() const { return FFile.path(); }
+
+    // [MODS FOLDER] Name; empty when none is stored yet (the first start).
+    QString ModsFolderName() const;
+    void SetModsFolderName(const QString &name);
+
+    // [FORM SIZE]: keys that are missing or not integers read as none.
+    struct TWindowPlace {
+        bool Maximized = false;
+        std::optional<int> Left, Top, Width, Height;
+    };
+    TWindowPlace MainWindowPlace() const;
+    // A normal window stores its state and its place; a maximized or minimized one only its
+    // state, so that the last normal place is restored next time.
+    void SetMainWindowPlace(bool normal, const QRect &geometry);
+
+    // [QVORA DETAILS] FullPath.
+    void SetProgramPath(const QString &path);
+
+private:
+    IniFile FFile;
+};
