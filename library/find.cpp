@@ -274,10 +274,7 @@ void TfrmFind::lvFoundDblClick()
     QListWidget *target = cell(colStatus) == LookupMessage("Available", "strAvail")
                               ? FMainForm->lvAvail
                               : FMainForm->lvActiv;
-    bool isNumber = false;
-    int index = cell(colPosn).toInt(&isNumber);
-    if (!isNumber)
-        return;
+    int index = cell(colPosn).toInt();
     // The lists may have changed since the search (another program renamed or removed a
     // mod folder): the hit's own mod is selected or none, never a neighbour that moved up.
     const QString mod = cell(colMod);
