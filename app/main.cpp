@@ -8,6 +8,7 @@
 #include "engine/filesaltered.h"
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
+#include "library/find.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 
@@ -41,12 +42,13 @@ int main(int argc, char **argv)
     }
 
     auto *mainForm = new TfrmMainForm(nullptr, args);
+    frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +
                                     "QVORA.lng");
     if (LanguageFile)
-        TranslateForms({mainForm, frmFilesAltered}, *LanguageFile);
+        TranslateForms({mainForm, frmFilesAltered, frmFind}, *LanguageFile);
 
     const TermSignals termSignals([mainForm] { mainForm->close(); });
     mainForm->SetTermSignals(&termSignals);

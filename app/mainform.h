@@ -150,6 +150,8 @@ public:
     void pumSaveProfileClick();
     void pumsToClpbrdClick();
     void pumsToFileClick();
+    // Shows the find window without waiting for it.
+    void pumFindClick();
     // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
     void NewModFolder();
     // Prepares the tasks menu's entries (as before it opens).

@@ -295,6 +295,7 @@ void TfrmMainForm::ConnectEvents()
     connect(pumSaveProfile, &QAction::triggered, this, &TfrmMainForm::pumSaveProfileClick);
     connect(pumsToClpbrd, &QAction::triggered, this, &TfrmMainForm::pumsToClpbrdClick);
     connect(pumsToFile, &QAction::triggered, this, &TfrmMainForm::pumsToFileClick);
+    connect(pumFind, &QAction::triggered, this, &TfrmMainForm::pumFindClick);
     // The window sees its keys before the focused control does.
     qApp->installEventFilter(this);
 }

@@ -11,6 +11,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/find.h"
 #include "platform/collate.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
@@ -210,10 +211,18 @@ void TfrmMainForm::FormKeyDown(int key)
 {
     switch (key) {
     case Qt::Key_F1: lblHelpClick(); break;
+    case Qt::Key_F3: pumFindClick(); break;
     case Qt::Key_F5: RefreshLists(); break;
     case Qt::Key_F7: NewModFolder(); break;
-    default: break; // F3 opens the find window once it exists
+    default: break;
     }
+}
+
+void TfrmMainForm::pumFindClick()
+{
+    if (!frmFind)
+        frmFind = new TfrmFind(this);
+    frmFind->ShowNonModal();
 }
 
 void TfrmMainForm::NewModFolder()

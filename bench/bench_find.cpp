@@ -1,0 +1,95 @@
+// Time of one search of the find window over 5,000 mods (4,000 available, 1,000 activated),
+// for a text with a few hits, one with none and one that every mod holds. The search runs on
+// Enter, so it must stay well below what a typist notices.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+#include "engine/activationrecord.h"
+#include "library/find.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+class TSilentDialogs : public TQtDialogs {
+public:
+    TAnswer MessageBox(QWidget *, const QString &, const QString &, TButtons, TIcon) override
+    {
+        return anNo;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString game = dir.path() + "/";
+    const QString mods = game + "MODS/";
+    QFile settings(game + "QVORA.ini");
+    if (!settings.open(QIODevice::WriteOnly))
+        return 1;
+    settings.write("[MODS FOLDER]\r\nName=MODS\r\n");
+    settings.close();
+    // Names of the kind mod collections hold, some of them beyond ASCII.
+    const QStringList words = {"Texture Pack", "Über Sound", "Café Map", "Weather FX",
+                               "Øresund Bridge", "HUD Tweaks", "Русский перевод", "Night Sky"};
+    QStringList activated;
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = QString("%1 %2").arg(words.at(i % words.size())).arg(i, 4, 10, QChar('0'));
+        QDir().mkpath(mods + name);
+        if (i % 5 == 0)
+            activated << name;
+    }
+    TActivationRecord(mods).RewriteMods(activated);
+
+    QDir::setCurrent(game);
+    TSilentDialogs dialogs;
+    TfrmMainForm form(&dialogs);
+    form.show();
+    QCoreApplication::processEvents();
+    if (form.lvAvail->count() != 4000 || form.lvActiv->count() != 1000) {
+        std::fprintf(stderr, "unexpected lists: %d available, %d activated\n",
+                     int(form.lvAvail->count()), int(form.lvActiv->count()));
+        return 1;
+    }
+    TfrmFind find(&form);
+    find.show();
+    QCoreApplication::processEvents();
+
+    struct Case {
+        const char *label;
+        QString text;
+    };
+    const Case cases[] = {{"a few hits", "ÜBER SOUND 012"}, {"no hit", "zzz"}, {"every mod", " "}};
+    for (const Case &c : cases) {
+        find.txtFindTxt->setText(c.text);
+        QList<double> times;
+        for (int run = 0; run < 21; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            find.cmdFindClick();
+            times << timer.nsecsElapsed() / 1e6;
+            // What the user would see: the rows painted once.
+            QCoreApplication::processEvents();
+        }
+        std::printf("search over 5000 mods, %s (%d rows): median %.2f ms\n", c.label,
+                    find.lvFound->model()->rowCount(), Median(times));
+    }
+    return 0;
+}
