@@ -264,6 +264,8 @@ void TfrmMainForm::CreateComponents()
     connect(pumSaveProfile, &QAction::triggered, this, &TfrmMainForm::pumSaveProfileClick);
     connect(pumsToClpbrd, &QAction::triggered, this, &TfrmMainForm::pumsToClpbrdClick);
     connect(pumsToFile, &QAction::triggered, this, &TfrmMainForm::pumsToFileClick);
+    connect(pumSnapshot, &QAction::triggered, this, &TfrmMainForm::pumSnapshotClick);
+    connect(pumCompare, &QAction::triggered, this, &TfrmMainForm::pumCompareClick);
     // The window sees its keys before the focused control does.
     qApp->installEventFilter(this);
 }
