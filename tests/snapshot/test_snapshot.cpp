@@ -5,6 +5,7 @@
 #include "snapshot/md5_2.h"
 #include "snapshot/snapshot.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -97,8 +98,15 @@ void TestSnapshot::writesSortedLines()
     tree.Write("MODS/!BACKUP/data/y.dat.Mod1", "backup");
     tree.Write("MODS/!INSTLOGS/Mod1 install.log", "log");
     tree.Write("MODS/QVORA.ini", "[MODS]");
-    const TSnapshotReport report = Snapshot(tree.folders);
+    const std::atomic<bool> cancel{false};
+    qsizetype listed = 0;
+    qsizetype done = 0;
+    const TSnapshotReport report = WriteSnapshot(
+        tree.folders, cancel, {[&](qsizetype total) { listed = total; }, [&](qsizetype n) { done = n; }});
     QVERIFY(report.Unreadable.isEmpty());
+    // Every listed entry counts, also those left out, so the bar ends at its maximum.
+    QCOMPARE(listed, report.Entries);
+    QCOMPARE(done, report.Entries);
 
     const QString g = tree.Game();
     const QByteArray expected = textfile::encodeLines({
@@ -113,7 +121,6 @@ void TestSnapshot::writesSortedLines()
         g + "readme.txt\t5d41402abc4b2a76b9719d911017c592",
     });
     QCOMPARE(ReadBytes(SnapshotPath(tree.folders)), expected);
-    // Every listed entry counts, also those left out (the mods folder's twelve or so).
     QVERIFY(report.Entries > 9);
 }
 
@@ -187,7 +194,9 @@ void TestSnapshot::poolStates()
     TGameTree tree;
     tree.Write("file.txt", "hello");
     QDir().mkpath(tree.Game("folder"));
-    const QStringList paths{tree.Game("file.txt"), tree.Game("gone.txt"), tree.Game("folder")};
+    // A named pipe is no regular file: opening it would wait for a writer forever.
+    QCOMPARE(QProcess::execute("mkfifo", {tree.Game("pipe")}), 0);
+    const QStringList paths{tree.Game("file.txt"), tree.Game("gone.txt"), tree.Game("folder"), tree.Game("pipe")};
     const std::atomic<bool> cancel{false};
     QList<TFileDigest::TState> states;
     TDigestPool(cancel, 2).Run(
@@ -199,7 +208,7 @@ void TestSnapshot::poolStates()
         },
         [](qsizetype) {});
     QCOMPARE(states, (QList<TFileDigest::TState>{TFileDigest::fdDigested, TFileDigest::fdNotAFile,
-                                                 TFileDigest::fdNotAFile}));
+                                                 TFileDigest::fdNotAFile, TFileDigest::fdNotAFile}));
 }
 
 QTEST_GUILESS_MAIN(TestSnapshot)
