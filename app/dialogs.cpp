@@ -27,6 +27,7 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
     case icWarning: box.setIcon(QMessageBox::Warning); break;
     case icError: box.setIcon(QMessageBox::Critical); break;
     case icQuestion: box.setIcon(QMessageBox::Question); break;
+    case icNone: break;
     }
     switch (buttons) {
     case btOk:

@@ -9,7 +9,7 @@ class QWidget;
 class TDialogs {
 public:
     enum TButtons { btOk, btOkCancel, btYesNo };
-    enum TIcon { icInformation, icWarning, icError, icQuestion };
+    enum TIcon { icInformation, icWarning, icError, icQuestion, icNone };
     enum TAnswer { anOk, anCancel, anYes, anNo };
 
     virtual ~TDialogs() = default;

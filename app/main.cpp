@@ -11,6 +11,7 @@
 #include "library/find.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
+#include "snapshot/compare.h"
 
 #include <QDir>
 
@@ -44,11 +45,12 @@ int main(int argc, char **argv)
     auto *mainForm = new TfrmMainForm(nullptr, args);
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
+    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +
                                     "QVORA.lng");
     if (LanguageFile)
-        TranslateForms({mainForm, frmFilesAltered, frmFind}, *LanguageFile);
+        TranslateForms({mainForm, frmFilesAltered, frmFind, frmCompare}, *LanguageFile);
 
     const TermSignals termSignals([mainForm] { mainForm->close(); });
     mainForm->SetTermSignals(&termSignals);

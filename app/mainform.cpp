@@ -194,12 +194,6 @@ void TfrmMainForm::StartWatcher()
     FDirectoryWatch->Start();
 }
 
-void TfrmMainForm::DigestProgress(qint64 BlockCount, qint64, qint64)
-{
-    if (BlockCount % 3 == 0)
-        QCoreApplication::processEvents();
-}
-
 void TfrmMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

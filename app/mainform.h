@@ -114,7 +114,6 @@ public:
     int DisableAll();
     void SetHyperlinkFont(QLabel *TheLabel);
     void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);
-    void DigestProgress(qint64 BlockCount, qint64 Position, qint64 Size);
 
     // Profiles and export.
     int LoadProfile(const QString &TheFileName, bool SuppressErrMsg);
@@ -152,6 +151,9 @@ public:
     void pumsToFileClick();
     // Shows the find window without waiting for it.
     void pumFindClick();
+    // The snapshot of the game files and the compare window (snapshot/).
+    void pumSnapshotClick();
+    void pumCompareClick();
     // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
     void NewModFolder();
     // Prepares the tasks menu's entries (as before it opens).

@@ -296,6 +296,8 @@ void TfrmMainForm::ConnectEvents()
     connect(pumsToClpbrd, &QAction::triggered, this, &TfrmMainForm::pumsToClpbrdClick);
     connect(pumsToFile, &QAction::triggered, this, &TfrmMainForm::pumsToFileClick);
     connect(pumFind, &QAction::triggered, this, &TfrmMainForm::pumFindClick);
+    connect(pumSnapshot, &QAction::triggered, this, &TfrmMainForm::pumSnapshotClick);
+    connect(pumCompare, &QAction::triggered, this, &TfrmMainForm::pumCompareClick);
     // The window sees its keys before the focused control does.
     qApp->installEventFilter(this);
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The compare window: the game folder against the last snapshot, one row per entry with its
+// result (same, different, new, removed), the counts, sorting by either column, and saving.
+#include <QDialog>
+
+#include <memory>
+
+class QFileDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class TBackgroundJob;
+class TDialogs;
+struct TComparison;
+
+class TfrmCompare : public QDialog {
+    Q_OBJECT
+public:
+    // dialogs answers the save dialog and shows messages.
+    TfrmCompare(TDialogs &dialogs, QWidget *parent = nullptr);
+    ~TfrmCompare() override;
+
+    QLabel *lblCompareDetails;
+    QLabel *lblPath;
+    QTreeWidget *lvCompare;
+    QProgressBar *pbProgress;
+    QLabel *lblSummary;
+    QPushButton *cmdSave;
+    QPushButton *cmdClose;
+    QFileDialog *odSaveList;
+
+    // Sort state, kept while the program runs (not reset when the window closes).
+    int SortedColumn = 0;
+    bool Descending = false;
+
+    void lvCompareColumnClick(int column);
+    void cmdSaveClick();
+    void cmdCloseClick();
+    // True while a comparison runs.
+    bool Comparing() const;
+
+signals:
+    // The comparison has ended (completed, failed or cancelled) and the buttons are usable.
+    void ComparisonEnded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Esc, the close box and Close: a comparison still running is cancelled first.
+    void reject() override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    void ComparisonFinished(int outcome, const QString &error);
+    void ShowComparison(const TComparison &comparison);
+    void StopComparison();
+
+    TDialogs &FDialogs;
+    std::unique_ptr<TBackgroundJob> FJob;
+    std::unique_ptr<TComparison> FComparison;
+    bool FActivated = false;
+    bool FBusyCursor = false;
+    int FRun = 0; // numbers the comparisons, so a late signal of an earlier one is ignored
+};
+
+extern TfrmCompare *frmCompare;
