@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
+#include "update/about.h"
 
 #include <QDir>
 
@@ -43,11 +44,12 @@ int main(int argc, char **argv)
     auto *mainForm = new TfrmMainForm(nullptr, args);
     frmFilesAltered = new TfrmFilesAltered(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
+    frmAbout = new TfrmAbout(mainForm->Dialogs(), mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +
                                     "QVORA.lng");
     if (LanguageFile)
-        TranslateForms({mainForm, frmFilesAltered}, *LanguageFile);
+        TranslateForms({mainForm, frmFilesAltered, frmAbout}, *LanguageFile);
 
     const TermSignals termSignals([mainForm] { mainForm->close(); });
     mainForm->show();

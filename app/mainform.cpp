@@ -14,6 +14,7 @@
 #include "platform/fileops.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "update/getfileverinfo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +81,8 @@ void TfrmMainForm::FormCreate()
                           static_cast<QLabel *>(lblAbout), static_cast<QLabel *>(lblUpdates)})
         SetHyperlinkFont(label);
     setMinimumSize(DesignedWidth, DesignedHeight);
-    lblAppNm->setText(QApplication::applicationName() + " - v" + QVORA_FILE_VERSION);
+    lblAppNm->setText(QApplication::applicationName() + " - v" +
+                      GetVersionString(QCoreApplication::applicationFilePath(), vkFileVersion));
     lblAppNm->adjustSize();
 
     // Command lines forwarded by later starts of the program are carried out here.
