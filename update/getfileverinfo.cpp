@@ -29,12 +29,12 @@ const TVersionTable &OwnVersionTable()
             QStringLiteral(QVORA_FILE_VERSION),
             QStringLiteral("qvora"),
             QStringLiteral("Copyright \u00A9 Vostrel and the QVORA developers"),
-            QStringLiteral("Modvane is free software: you may use, copy and share it. It comes "
-                           "without any warranty; back up your game before you change it."),
+            QStringLiteral("Free software, without any warranty: back up your game folder "
+                           "before you change it."),
             QStringLiteral("qvora"),
             QStringLiteral("Modvane"),
             QStringLiteral(QVORA_PRODUCT_VERSION),
-            QStringLiteral("Keeps every game file it replaces, so each mod can be taken out again."),
+            QStringLiteral("Keeps every game file that a mod replaces."),
             QStringLiteral(QVORA_RELEASE),
         };
         TVersionTable t;

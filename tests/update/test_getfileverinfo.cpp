@@ -31,13 +31,13 @@ void TestGetFileVerInfo::ownExecutableKeys_data()
     QTest::newRow("3") << 3 << "InternalName" << "qvora";
     QTest::newRow("4") << 4 << "LegalCopyright" << "Copyright \u00A9 Vostrel and the QVORA developers";
     QTest::newRow("5") << 5 << "LegalTradeMarks"
-                       << "Modvane is free software: you may use, copy and share it. It comes "
-                          "without any warranty; back up your game before you change it.";
+                       << "Free software, without any warranty: back up your game folder "
+                          "before you change it.";
     QTest::newRow("6") << 6 << "OriginalFilename" << "qvora";
     QTest::newRow("7") << 7 << "ProductName" << "Modvane";
     QTest::newRow("8") << 8 << "ProductVersion" << "2.6.0";
     QTest::newRow("9") << 9 << "Comments"
-                       << "Keeps every game file it replaces, so each mod can be taken out again.";
+                       << "Keeps every game file that a mod replaces.";
     QTest::newRow("10") << 10 << "Release" << "28";
 }
 
