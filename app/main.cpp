@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 #include "snapshot/compare.h"
+#include "update/about.h"
 
 #include <QDir>
 
@@ -46,11 +47,12 @@ int main(int argc, char **argv)
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
     frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm);
+    frmAbout = new TfrmAbout(mainForm->Dialogs(), mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +
                                     "QVORA.lng");
     if (LanguageFile)
-        TranslateForms({mainForm, frmFilesAltered, frmFind, frmCompare}, *LanguageFile);
+        TranslateForms({mainForm, frmFilesAltered, frmFind, frmCompare, frmAbout}, *LanguageFile);
 
     const TermSignals termSignals([mainForm] { mainForm->close(); });
     mainForm->SetTermSignals(&termSignals);

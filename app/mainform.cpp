@@ -18,6 +18,7 @@
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
+#include "update/getfileverinfo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,7 +103,8 @@ void TfrmMainForm::StyleBanner()
                           static_cast<QLabel *>(lblAbout), static_cast<QLabel *>(lblUpdates)})
         SetHyperlinkFont(label);
     setMinimumSize(DesignedWidth, DesignedHeight);
-    lblAppNm->setText(QApplication::applicationName() + " - v" + QVORA_FILE_VERSION);
+    lblAppNm->setText(QApplication::applicationName() + " - v" +
+                      GetVersionString(QCoreApplication::applicationFilePath(), vkFileVersion));
     lblAppNm->adjustSize();
 }
 

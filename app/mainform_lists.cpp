@@ -17,6 +17,8 @@
 #include "platform/fileops.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "update/about.h"
+#include "update/chk4updt2.h"
 
 #include <QAction>
 #include <QApplication>
@@ -282,9 +284,15 @@ void TfrmMainForm::UpdateTasksMenu()
 
 void TfrmMainForm::lblHelpClick() { FDialogs->OpenUrl(QVORA_USER_GUIDE_URL); }
 
-// The about window and the update check arrive with their own windows.
-void TfrmMainForm::lblAboutClick() {}
-void TfrmMainForm::lblUpdatesClick() {}
+void TfrmMainForm::lblAboutClick()
+{
+    if (!frmAbout)
+        frmAbout = new TfrmAbout(*FDialogs, this);
+    frmAbout->move(geometry().center() - frmAbout->rect().center());
+    frmAbout->exec();
+}
+
+void TfrmMainForm::lblUpdatesClick() { CheckForUpdates(this, *FDialogs, ModFolders.Game); }
 
 void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)
 {
