@@ -77,14 +77,14 @@ QString ModFolderNameProblem(const QString &name)
         return FormatMessage(LookupMessage("\"%s\" is the name of a folder in which QVORA keeps its "
                                            "own records; choose another name.", "strModNameReserved"),
                              {name});
-    if (name.startsWith(u'.') && name != "." && name != "..")
-        return FormatMessage(LookupMessage("\"%s\" begins with a dot, which would hide the mod; "
-                                           "choose a name without a leading dot.", "strModNameDot"),
-                             {name});
     const QString problem = ModNameProblem(name);
     if (!problem.isEmpty())
         return FormatMessage(LookupMessage("\"%s\" cannot be the name of a mod: %s.", "strModNameBad"),
                              {name, problem});
+    if (name.startsWith(u'.'))
+        return FormatMessage(LookupMessage("\"%s\" begins with a dot, which would hide the mod; "
+                                           "choose a name without a leading dot.", "strModNameDot"),
+                             {name});
     return {};
 }
 

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
@@ -352,10 +351,7 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
                 status = fileops::makePath(to);
                 break;
             case TTreeEntry::tkLink:
-                if (fileops::entryExists(to))
-                    status = fileops::deleteFile(to);
-                if (status && !QFile::link(QFile::symLinkTarget(from), to))
-                    status = {EIO};
+                status = fileops::copyLink(from, to);
                 break;
             case TTreeEntry::tkFile:
                 status = fileops::copyFileReplace(from, to, [&](qint64 bytes) {

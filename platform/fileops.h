@@ -70,6 +70,9 @@ using CopyProgress = std::function<bool(qint64 bytes)>;
 // copyFileReplace in steps, reporting each: a stopped copy fails with ECANCELED and leaves no
 // file at the target.
 Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress);
+// Makes a link at to with the same target text as the link from (a relative target stays
+// relative), replacing a file or link standing at to.
+Status copyLink(const QString &from, const QString &to);
 // Renames a file or folder (a link as itself); never replaces an existing target. Fails with
 // EXDEV when the two paths are on different file systems.
 Status renameNoReplace(const QString &from, const QString &to);

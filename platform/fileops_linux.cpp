@@ -357,6 +357,23 @@ Status renameNoReplace(const QString &from, const QString &to)
     return {renameNoReplace(encoded(from).constData(), encoded(to).constData())};
 }
 
+Status copyLink(const QString &from, const QString &to)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(encoded(from).constData(), target.data(), size_t(target.size()));
+    if (n < 0)
+        return fromErrno();
+    if (n >= target.size())
+        return {ENAMETOOLONG};
+    target.truncate(n);
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
+    const QByteArray link = encoded(to);
+    if (::unlink(link.constData()) != 0 && errno != ENOENT)
+        return fromErrno();
+    return ::symlink(target.constData(), link.constData()) == 0 ? Status{} : fromErrno();
+}
+
 Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
 {
     struct stat st;
