@@ -1,11 +1,17 @@
 #include "app/dialogs.h"
 #include "base/console.h"
 
+#include "i18n/xl8.h"
+#include "update/browsefolder.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
+
+#include <algorithm>
 
 bool IsHeadless()
 {
@@ -17,7 +23,7 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
 {
     if (IsHeadless()) {
         PrintError(title + ": " + text);
-        return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
+        return buttons == btYesNo ? anNo : buttons == btOk ? anOk : anCancel;
     }
     QMessageBox box(parent);
     box.setText(text);
@@ -39,6 +45,9 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
     case btYesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case btYesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Ok: return anOk;
@@ -47,6 +56,9 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
     default: return buttons == btYesNo ? anNo : anCancel;
     }
 }
+
+TQtDialogs::TQtDialogs() = default;
+TQtDialogs::~TQtDialogs() = default;
 
 bool TQtDialogs::ExecWarning(QDialog *window, const QString &report)
 {
@@ -75,4 +87,37 @@ void TQtDialogs::OpenUrl(const QString &url)
 {
     const QUrl target = QUrl::fromUserInput(url);
     QDesktopServices::openUrl(target);
+}
+
+QString TQtDialogs::PickFolder(const QString &prompt, const QString &startFolder)
+{
+    if (IsHeadless())
+        return {};
+    return ::PickFolder(prompt, startFolder);
+}
+
+bool TQtDialogs::Progress(QWidget *parent, const QString &title, const QString &text, int percent)
+{
+    // Without a screen nobody could press Cancel: the work simply runs.
+    if (IsHeadless())
+        return true;
+    if (!FProgress) {
+        FProgress = std::make_unique<QProgressDialog>(parent);
+        FProgress->setObjectName("dlgProgress");
+        FProgress->setWindowModality(Qt::WindowModal);
+        FProgress->setCancelButtonText(LookupMessage("Cancel", "strCancel"));
+        FProgress->setRange(0, 100);
+        FProgress->setMinimumDuration(500);
+        FProgress->setMinimumWidth(420);
+    }
+    FProgress->setWindowTitle(title);
+    FProgress->setLabelText(text);
+    // A modal progress window lets its own Cancel button be pressed in setValue.
+    FProgress->setValue(std::clamp(percent, 0, 99));
+    return !FProgress->wasCanceled();
+}
+
+void TQtDialogs::EndProgress()
+{
+    FProgress.reset();
 }

@@ -3,12 +3,15 @@
 // can answer them with a script. The program's own implementation uses QMessageBox.
 #include <QString>
 
+#include <memory>
+
 class QDialog;
+class QProgressDialog;
 class QWidget;
 
 class TDialogs {
 public:
-    enum TButtons { btOk, btOkCancel, btYesNo };
+    enum TButtons { btOk, btOkCancel, btYesNo, btYesNoCancel };
     enum TIcon { icInformation, icWarning, icError, icQuestion, icNone };
     enum TAnswer { anOk, anCancel, anYes, anNo };
 
@@ -23,6 +26,13 @@ public:
     virtual QString SaveFile(QWidget *dialog) = 0;
     // Asks the desktop to open a file or address with its usual program.
     virtual void OpenUrl(const QString &url) = 0;
+    // The folder picker; the chosen folder's full path, or empty text when cancelled.
+    virtual QString PickFolder(const QString &prompt, const QString &startFolder) = 0;
+    // Progress of a long file operation, in a window with a Cancel button that appears once
+    // the work lasts more than a moment. Called often; returns false once the user cancelled.
+    virtual bool Progress(QWidget *parent, const QString &title, const QString &text, int percent) = 0;
+    // The operation is over: the progress window closes.
+    virtual void EndProgress() = 0;
 };
 
 // True without a screen (the offscreen platform, for scripts): nobody can answer a window.
@@ -34,10 +44,18 @@ bool IsHeadless();
 // enabling is declined, so a script never hangs and never takes a risky branch.
 class TQtDialogs : public TDialogs {
 public:
+    TQtDialogs();
+    ~TQtDialogs() override;
     bool ExecWarning(QDialog *window, const QString &report) override;
     TAnswer MessageBox(QWidget *parent, const QString &text, const QString &title,
                        TButtons buttons, TIcon icon) override;
     QString OpenFile(QWidget *dialog) override;
     QString SaveFile(QWidget *dialog) override;
     void OpenUrl(const QString &url) override;
+    QString PickFolder(const QString &prompt, const QString &startFolder) override;
+    bool Progress(QWidget *parent, const QString &title, const QString &text, int percent) override;
+    void EndProgress() override;
+
+private:
+    std::unique_ptr<QProgressDialog> FProgress;
 };

@@ -277,6 +277,8 @@ bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
         (watched == focus || (!focus && watched == this))) {
         FormKeyDown(static_cast<QKeyEvent *>(event)->key());
     }
+    if (FolderEvent(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

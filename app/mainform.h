@@ -15,7 +15,10 @@
 #include <memory>
 
 class QAction;
+class QContextMenuEvent;
+class QDropEvent;
 class QFileDialog;
+class QKeyEvent;
 class QFrame;
 class QMenu;
 class QProgressBar;
@@ -103,6 +106,12 @@ public:
     QAction *pumsToFile;
     QFileDialog *odLoadProfile;
     QFileDialog *odSaveProfile;
+    // Pop-up menus of the lists: folder actions, then the mod's documentation files.
+    QMenu *puAvail;
+    QAction *pumExplore;
+    QAction *pumDelete;
+    QAction *pumRename;
+    QMenu *puActiv;
 
     TDirectoryWatch *FDirectoryWatch = nullptr;
 
@@ -159,6 +168,24 @@ public:
     // Prepares the tasks menu's entries (as before it opens).
     void UpdateTasksMenu();
 
+    // Mod folder actions (mainform_folders.cpp).
+    void pumRenameClick();
+    void pumDeleteClick();
+    void pumImportModClick();
+    void pumExploreClick();
+    void puAvailPopup();
+    void puActivPopup();
+    // Deletes the selected available mods: into the trash, or permanently.
+    void DeleteSelectedMods(bool permanently);
+    // Folders dropped from the file manager: moved (or copied) into the mods folder; files
+    // and whatever lies inside the mods folder already are ignored.
+    void lvAvailDropFiles(const QStringList &paths, bool copy);
+    // Files dragged from outside the program over lvAvail (dropped: released there): true
+    // when the event carries them and is taken.
+    bool lvAvailWindowProc(QDropEvent *event, bool dropped);
+    // The tool tip of a mod of either list; empty when it has none.
+    QString lvAvailInfoTip(const QString &caption) const;
+
     // The activated list's captions, first activated first.
     QStringList ActivatedCaptions() const;
     // Status panel 0's text.
@@ -201,7 +228,19 @@ private:
     void ReportRecovery(const QString &text);
     QListWidgetItem *AddAvailItem(const QString &caption);
     int IndexOfAvail(const QString &caption) const;
-    void lvAvailItemChanged(QListWidgetItem *item);
+    // Mod folder actions (mainform_folders.cpp).
+    void CreateFolderActions();
+    // Keys, pop-up requests, pointer and tool tips of the lists; true when the event is used.
+    bool FolderEvent(QObject *watched, QEvent *event);
+    bool lvAvailKeyDown(QKeyEvent *event);
+    bool lvAvailKeyPress(QKeyEvent *event);
+    void lvAvailEdited(QListWidgetItem *item);
+    void lvAvailContextPopup(TModListView *list, QContextMenuEvent *event);
+    void lvAvailMouseMove(TModListView *list, const QPoint &pos);
+    bool ShowInfoTip(TModListView *list, QEvent *event);
+    void ImportFolders(const QStringList &sources, bool copy);
+    void ShowRefusal(const QString &text);
+    void OpenDocumentation(TModListView *list, const QString &fileName);
 
     // Progress of the engine's long operations: the bar and the busy cursor.
     void Begin(int maximum) override;

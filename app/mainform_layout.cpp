@@ -99,6 +99,8 @@ void TModListView::dragEnterEvent(QDragEnterEvent *event)
 
 void TModListView::dragMoveEvent(QDragMoveEvent *event)
 {
+    if (this == FForm->lvAvail && FForm->lvAvailWindowProc(event, false))
+        return;
     const bool accept = this == FForm->lvAvail ? FForm->lvAvailDragOver(event->source())
                                                : FForm->lvActivDragOver(event->source());
     if (accept)
@@ -109,6 +111,8 @@ void TModListView::dragMoveEvent(QDragMoveEvent *event)
 
 void TModListView::dropEvent(QDropEvent *event)
 {
+    if (this == FForm->lvAvail && FForm->lvAvailWindowProc(event, true))
+        return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
     QObject *source = event->source();
@@ -173,8 +177,6 @@ void TfrmMainForm::CreateLists()
     lvAvail->setObjectName("lvAvail");
     lvAvail->setGeometry(8, 96, 273, 368);
     lvAvail->setSortingEnabled(true);
-    lvAvail->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    lvAvail->viewport()->setCursor(Qt::PointingHandCursor);
     lvActiv = new TModListView(this, this);
     lvActiv->setObjectName("lvActiv");
     lvActiv->setGeometry(379, 96, 273, 368);
@@ -289,7 +291,6 @@ void TfrmMainForm::ConnectEvents()
     connect(lblUpdates, &TLinkLabel::clicked, this, &TfrmMainForm::lblUpdatesClick);
     connect(lvAvail, &QListWidget::itemSelectionChanged, this, &TfrmMainForm::lvAvailChange);
     connect(lvActiv, &QListWidget::itemSelectionChanged, this, &TfrmMainForm::lvActivChange);
-    connect(lvAvail, &QListWidget::itemChanged, this, &TfrmMainForm::lvAvailItemChanged);
     connect(pumRefresh, &QAction::triggered, this, &TfrmMainForm::RefreshLists);
     connect(pumLoadProfile, &QAction::triggered, this, &TfrmMainForm::pumLoadProfileClick);
     connect(pumSaveProfile, &QAction::triggered, this, &TfrmMainForm::pumSaveProfileClick);
@@ -298,6 +299,7 @@ void TfrmMainForm::ConnectEvents()
     connect(pumFind, &QAction::triggered, this, &TfrmMainForm::pumFindClick);
     connect(pumSnapshot, &QAction::triggered, this, &TfrmMainForm::pumSnapshotClick);
     connect(pumCompare, &QAction::triggered, this, &TfrmMainForm::pumCompareClick);
+    CreateFolderActions();
     // The window sees its keys before the focused control does.
     qApp->installEventFilter(this);
 }

@@ -249,26 +249,6 @@ void TfrmMainForm::NewModFolder()
     ShowModSummaryStatus();
 }
 
-void TfrmMainForm::lvAvailItemChanged(QListWidgetItem *item)
-{
-    // An in-place edit finished: rename the folder, or give the item its old name back.
-    const QString oldName = item->data(Qt::UserRole).toString();
-    const QString newName = item->text().trimmed();
-    if (oldName.isEmpty() || newName == oldName)
-        return;
-    // Another mod whose name differs only in letter case would share its record key and its
-    // backup names with this one: refused like a taken name.
-    const QString twin = paths::resolveNoCase(ModFolders.Mods, newName);
-    const bool taken = QFileInfo::exists(ModFolders.Mods + newName) ||
-                       (QFileInfo::exists(twin) && twin.compare(ModFolders.Mods + oldName, Qt::CaseInsensitive) != 0);
-    const bool valid = IsRecordableModName(newName);
-    const bool renamed = valid && !taken &&
-                         QDir().rename(ModFolders.Mods + oldName, ModFolders.Mods + newName);
-    const QSignalBlocker block(lvAvail);
-    item->setText(renamed ? newName : oldName);
-    item->setData(Qt::UserRole, item->text());
-}
-
 void TfrmMainForm::lblTasksClick()
 {
     UpdateTasksMenu();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace fileops {
 
 // Identity of a folder (device and inode, links followed): a folder reached again through a
@@ -66,6 +68,18 @@ Status moveFileNoReplace(const QString &from, const QString &to);
 // written to a temporary name and renamed into place, so a failed or interrupted copy leaves
 // no torn file at the target. Only regular files are copied; opening never blocks.
 Status copyFileReplace(const QString &from, const QString &to);
+// Told the bytes written since its last call while a long copy runs; returning false stops
+// the copy.
+using CopyProgress = std::function<bool(qint64 bytes)>;
+// copyFileReplace in steps, reporting each: a stopped copy fails with ECANCELED and leaves no
+// file at the target.
+Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress);
+// Makes a link at to with the same target text as the link from (a relative target stays
+// relative), replacing a file or link standing at to.
+Status copyLink(const QString &from, const QString &to);
+// Renames a file or folder (a link as itself); never replaces an existing target. Fails with
+// EXDEV when the two paths are on different file systems.
+Status renameNoReplace(const QString &from, const QString &to);
 // The temporary name copyFileReplace writes to beside the target, so that whoever finds an
 // interrupted copy can clean it up.
 QString copyTempName(const QString &to);

@@ -34,14 +34,25 @@ QByteArray tempTemplateBeside(const QString &target)
 // Copies size bytes from in to out: the in-kernel copy first, then sendfile, then plain reads
 // and writes, each taking over where the previous one stopped when the file system refuses it.
 // A file that shrinks meanwhile ends the copy early; one that grows is copied as it was.
-bool copyData(int in, int out, off_t size)
+// With a progress callback the copy goes in steps of a few megabytes, each one reported.
+bool copyData(int in, int out, off_t size, const CopyProgress &progress)
 {
+    constexpr off_t step = off_t(8) << 20;
+    const auto chunk = [&](off_t left) { return size_t(progress ? std::min(left, step) : left); };
+    const auto reported = [&](ssize_t n) {
+        if (!progress || progress(n))
+            return true;
+        errno = ECANCELED;
+        return false;
+    };
     off_t left = size;
     bool kernelCopy = true;
     while (kernelCopy && left > 0) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunk(left), 0);
         if (n > 0) {
             left -= n;
+            if (!reported(n))
+                return false;
             continue;
         }
         if (n == 0)
@@ -55,9 +66,11 @@ bool copyData(int in, int out, off_t size)
     }
     bool useSendfile = true;
     while (useSendfile && left > 0) {
-        const ssize_t n = ::sendfile(out, in, nullptr, size_t(left));
+        const ssize_t n = ::sendfile(out, in, nullptr, chunk(left));
         if (n > 0) {
             left -= n;
+            if (!reported(n))
+                return false;
             continue;
         }
         if (n == 0)
@@ -88,14 +101,16 @@ bool copyData(int in, int out, off_t size)
             done += w;
         }
         left -= n;
+        if (!reported(n))
+            return false;
     }
     return true;
 }
 
-bool writeCopy(int in, int out, const struct stat &st)
+bool writeCopy(int in, int out, const struct stat &st, const CopyProgress &progress = {})
 {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return copyData(in, out, st.st_size) && ::fchmod(out, st.st_mode & 07777) == 0
+    return copyData(in, out, st.st_size, progress) && ::fchmod(out, st.st_mode & 07777) == 0
            && ::futimens(out, times) == 0;
 }
 
@@ -344,6 +359,35 @@ QString copyTempName(const QString &to)
 
 Status copyFileReplace(const QString &from, const QString &to)
 {
+    return copyFileReplace(from, to, CopyProgress());
+}
+
+Status renameNoReplace(const QString &from, const QString &to)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
+    return {renameNoReplace(encoded(from).constData(), encoded(to).constData())};
+}
+
+Status copyLink(const QString &from, const QString &to)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(encoded(from).constData(), target.data(), size_t(target.size()));
+    if (n < 0)
+        return fromErrno();
+    if (n >= target.size())
+        return {ENAMETOOLONG};
+    target.truncate(n);
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
+    const QByteArray link = encoded(to);
+    if (::unlink(link.constData()) != 0 && errno != ENOENT)
+        return fromErrno();
+    return ::symlink(target.constData(), link.constData()) == 0 ? Status{} : fromErrno();
+}
+
+Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
+{
     struct stat st;
     Status status;
     const int in = openRegularForRead(encoded(from), st, status);
@@ -360,7 +404,7 @@ Status copyFileReplace(const QString &from, const QString &to)
         ::close(in);
         return status;
     }
-    bool ok = writeCopy(in, out, st);
+    bool ok = writeCopy(in, out, st, progress);
     int error = ok ? 0 : errno;
     if (::close(out) != 0 && ok) {
         ok = false;

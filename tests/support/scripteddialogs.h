@@ -1,6 +1,7 @@
 #pragma once
 // Scripted answers for every question the main window asks (message boxes, file dialogs,
-// addresses to open); each one shown is recorded.
+// addresses to open, the folder picker, the progress of file operations); each one shown is
+// recorded.
 #include "app/dialogs.h"
 
 #include <QDialog>
@@ -16,9 +17,14 @@ public:
         TIcon icon;
     };
     QList<Shown> shown;
-    QList<TAnswer> answers; // taken in order; an empty queue answers No / Cancel / OK
+    QList<TAnswer> answers; // taken in order; an empty queue answers No / Cancel / OK (Cancel for Yes-No-Cancel)
     QStringList openedUrls;
     QString fileToOpen, fileToSave;
+    QString folderToPick;       // the folder picker's answer (empty: cancelled)
+    QStringList pickPrompts;    // the prompt of every folder picker shown
+    int progressCalls = 0;      // how often a file operation reported its progress
+    int cancelAtProgress = 0;   // the call (from 1) at which Cancel is pressed; 0: never
+    int progressEnds = 0;
 
     TAnswer MessageBox(QWidget *, const QString &text, const QString &title, TButtons buttons,
                        TIcon icon) override
@@ -26,7 +32,7 @@ public:
         shown.append({text, title, buttons, icon});
         if (!answers.isEmpty())
             return answers.takeFirst();
-        return buttons == btYesNo ? anNo : buttons == btOkCancel ? anCancel : anOk;
+        return buttons == btYesNo ? anNo : buttons == btOk ? anOk : anCancel;
     }
     // The real window, so that tests answer it with its own buttons.
     bool ExecWarning(QDialog *window, const QString &) override
@@ -36,4 +42,14 @@ public:
     QString OpenFile(QWidget *) override { return fileToOpen; }
     QString SaveFile(QWidget *) override { return fileToSave; }
     void OpenUrl(const QString &url) override { openedUrls << url; }
+    QString PickFolder(const QString &prompt, const QString &) override
+    {
+        pickPrompts << prompt;
+        return folderToPick;
+    }
+    bool Progress(QWidget *, const QString &, const QString &, int) override
+    {
+        return ++progressCalls != cancelAtProgress;
+    }
+    void EndProgress() override { ++progressEnds; }
 };

@@ -1,0 +1,453 @@
+// Actions on mod folders: rename in place, delete, import, drop from the file manager,
+// explore, the lists' pop-up menus with the mods' documentation, pointer and tool tips.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+#include "engine/modname.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "library/modfolders.h"
+#include "library/shellfileop.h"
+#include "platform/paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// The questions, progress and messages of file operations, through the window's dialogs.
+class TWindowShellUi : public TShellUi {
+public:
+    TWindowShellUi(QWidget *parent, TDialogs &dialogs) : FParent(parent), FDialogs(dialogs) {}
+    bool Confirm(const QString &title, const QString &text) override
+    {
+        return FDialogs.MessageBox(FParent, text, title, TDialogs::btYesNo, TDialogs::icQuestion) ==
+               TDialogs::anYes;
+    }
+    TReplace AskReplace(const QString &title, const QString &text) override
+    {
+        switch (FDialogs.MessageBox(FParent, text, title, TDialogs::btYesNoCancel, TDialogs::icWarning)) {
+        case TDialogs::anYes: return rpReplace;
+        case TDialogs::anNo: return rpSkip;
+        default: return rpCancel;
+        }
+    }
+    bool Progress(const QString &title, const QString &text, int percent) override
+    {
+        return FDialogs.Progress(FParent, title, text, percent);
+    }
+    void EndProgress() override { FDialogs.EndProgress(); }
+    void Error(const QString &title, const QString &text) override
+    {
+        FDialogs.MessageBox(FParent, text, title, TDialogs::btOk, TDialogs::icError);
+    }
+
+private:
+    QWidget *FParent;
+    TDialogs &FDialogs;
+};
+
+// The first selected item in list order, or nullptr.
+QListWidgetItem *SelectedItem(const QListWidget *list)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            return list->item(i);
+    return nullptr;
+}
+
+QString ActivatedRefusal(const QString &name)
+{
+    return FormatMessage(LookupMessage("The mod \"%s\" is activated. Deactivate it first: its install "
+                                       "log and backups belong to its folder's name.", "strModIsActive"),
+                         {name});
+}
+
+// A folder with its canonical path (links resolved), to compare places.
+QString Canonical(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+}
+
+bool IsInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+} // namespace
+
+void TfrmMainForm::CreateFolderActions()
+{
+    puAvail = new QMenu(this);
+    puAvail->setObjectName("puAvail");
+    pumExplore = puAvail->addAction("Explore");
+    pumExplore->setObjectName("pumExplore");
+    puAvail->setDefaultAction(pumExplore);
+    puAvail->addSeparator();
+    pumDelete = puAvail->addAction("Delete");
+    pumDelete->setObjectName("pumDelete");
+    pumRename = puAvail->addAction("Rename");
+    pumRename->setObjectName("pumRename");
+    puAvail->addSeparator();
+    puActiv = new QMenu(this);
+    puActiv->setObjectName("puActiv");
+
+    // Only a click on an item that is already selected starts the list's own editing; F2
+    // and the menu start it through their handlers.
+    lvAvail->setEditTriggers(QAbstractItemView::SelectedClicked);
+    for (TModListView *list : {lvAvail, lvActiv})
+        list->viewport()->setMouseTracking(true);
+
+    connect(pumExplore, &QAction::triggered, this, &TfrmMainForm::pumExploreClick);
+    connect(pumDelete, &QAction::triggered, this, &TfrmMainForm::pumDeleteClick);
+    connect(pumRename, &QAction::triggered, this, &TfrmMainForm::pumRenameClick);
+    connect(pumImportMod, &QAction::triggered, this, &TfrmMainForm::pumImportModClick);
+    connect(puAvail, &QMenu::aboutToShow, this, &TfrmMainForm::puAvailPopup);
+    connect(puActiv, &QMenu::aboutToShow, this, &TfrmMainForm::puActivPopup);
+    connect(lvAvail, &QListWidget::itemChanged, this, &TfrmMainForm::lvAvailEdited);
+}
+
+bool TfrmMainForm::FolderEvent(QObject *watched, QEvent *event)
+{
+    TModListView *list = nullptr;
+    for (TModListView *candidate : {lvAvail, lvActiv})
+        if (watched == candidate || watched == candidate->viewport())
+            list = candidate;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == lvAvail)
+            return lvAvailKeyDown(key);
+        // The in-place editor lives on the list's viewport.
+        if (lvAvail->IsEditing() && watched->parent() == lvAvail->viewport())
+            return lvAvailKeyPress(key);
+        return false;
+    }
+    case QEvent::ContextMenu:
+        if (!list)
+            return false;
+        lvAvailContextPopup(list, static_cast<QContextMenuEvent *>(event));
+        return true;
+    case QEvent::MouseMove:
+        if (list && watched == list->viewport())
+            lvAvailMouseMove(list, static_cast<QMouseEvent *>(event)->position().toPoint());
+        return false;
+    case QEvent::ToolTip:
+        return list && watched == list->viewport() && ShowInfoTip(list, event);
+    default:
+        return false;
+    }
+}
+
+bool TfrmMainForm::lvAvailKeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F2:
+        pumRenameClick();
+        return true;
+    case Qt::Key_Delete:
+        if (lvAvail->IsEditing() || lvAvail->selectedItems().isEmpty())
+            return false;
+        DeleteSelectedMods(event->modifiers() & Qt::ShiftModifier);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfrmMainForm::lvAvailKeyPress(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    return std::any_of(typed.begin(), typed.end(), IsForbiddenNameChar);
+}
+
+void TfrmMainForm::pumRenameClick()
+{
+    QListWidgetItem *item = lvAvail->currentItem() && lvAvail->currentItem()->isSelected()
+                                ? lvAvail->currentItem()
+                                : SelectedItem(lvAvail);
+    if (!item)
+        return;
+    lvAvail->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    lvAvail->editItem(item);
+}
+
+void TfrmMainForm::ShowRefusal(const QString &text)
+{
+    // Shown once the edit that caused it has ended, outside the list's own commit.
+    QTimer::singleShot(0, this, [this, text] {
+        FDialogs->MessageBox(this, text, QApplication::applicationName(), TDialogs::btOk,
+                             TDialogs::icWarning);
+    });
+}
+
+void TfrmMainForm::lvAvailEdited(QListWidgetItem *item)
+{
+    // An in-place edit finished: rename the folder, or give the item its old name back.
+    const QString oldName = item->data(Qt::UserRole).toString();
+    const QString newName = TrimBlanks(item->text());
+    if (oldName.isEmpty() || item->text() == oldName)
+        return;
+    const auto keepOldName = [&] {
+        const QSignalBlocker block(lvAvail);
+        item->setText(oldName);
+    };
+    if (newName == oldName) {
+        keepOldName();
+        return;
+    }
+    QString refusal = ModFolderNameProblem(newName);
+    if (refusal.isEmpty() && IsActivatedMod(ModFolders, oldName))
+        refusal = ActivatedRefusal(oldName);
+    if (refusal.isEmpty()) {
+        // Another mod whose name differs only in letter case would share its record key and
+        // its backup names with this one: refused like a taken name.
+        const QString twin = paths::resolveNoCase(ModFolders.Mods, newName);
+        const bool taken = (QFileInfo::exists(twin) || QFileInfo(twin).isSymLink()) &&
+                           twin.compare(ModFolders.Mods + oldName, Qt::CaseInsensitive) != 0;
+        if (taken)
+            refusal = FormatMessage(LookupMessage("The mods folder already holds \"%s\" (letter case "
+                                                  "aside); choose another name.", "strModNameTaken"),
+                                    {QFileInfo(twin).fileName()});
+        else if (IsActivatedMod(ModFolders, newName))
+            refusal = ActivatedRefusal(newName);
+    }
+    if (!refusal.isEmpty()) {
+        keepOldName();
+        ShowRefusal(refusal);
+        return;
+    }
+    TWindowShellUi ui(this, *FDialogs);
+    const bool renamed = ShellFileOperation(ui, foRename, fofAllowUndo, {ModFolders.Mods + oldName},
+                                            ModFolders.Mods + newName);
+    const QSignalBlocker block(lvAvail);
+    item->setText(renamed ? newName : oldName);
+    item->setData(Qt::UserRole, item->text());
+}
+
+void TfrmMainForm::pumDeleteClick()
+{
+    DeleteSelectedMods(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+}
+
+void TfrmMainForm::DeleteSelectedMods(bool permanently)
+{
+    QStringList sources;
+    for (int i = lvAvail->count() - 1; i >= 0; --i) {
+        const QString name = lvAvail->item(i)->text();
+        if (!lvAvail->item(i)->isSelected())
+            continue;
+        if (IsActivatedMod(ModFolders, name)) {
+            FDialogs->MessageBox(this, ActivatedRefusal(name), QApplication::applicationName(),
+                                 TDialogs::btOk, TDialogs::icWarning);
+            lvAvail->setFocus();
+            return;
+        }
+        sources << ModFolders.Mods + name;
+    }
+    if (sources.isEmpty())
+        return;
+    TWindowShellUi ui(this, *FDialogs);
+    if (ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, sources, QString()))
+        RefreshLists();
+    lvAvail->setFocus();
+}
+
+void TfrmMainForm::pumImportModClick()
+{
+    const QString folder =
+        FDialogs->PickFolder(LookupMessage("Please locate mod to import", "strBrowseMsg"), QString());
+    if (folder.isEmpty())
+        return;
+    ImportFolders({folder}, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+}
+
+void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
+{
+    const QString mods = Canonical(ModFolders.Mods);
+    QStringList refusals;
+    for (const QString &source : sources) {
+        const QString place = Canonical(source);
+        const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
+        QString refusal;
+        if (IsInside(place, mods))
+            refusal = FormatMessage(LookupMessage("\"%s\" is in the mods folder already.", "strImportInside"),
+                                    {source});
+        else if (IsInside(mods, place))
+            refusal = FormatMessage(LookupMessage("\"%s\" holds the mods folder itself.", "strImportHolds"),
+                                    {source});
+        else
+            refusal = ModFolderNameProblem(name);
+        if (refusal.isEmpty()) {
+            const QString twin = paths::resolveNoCase(ModFolders.Mods, name);
+            if (IsActivatedMod(ModFolders, name))
+                refusal = ActivatedRefusal(name);
+            else if (QFileInfo::exists(twin) && QFileInfo(twin).fileName() != name)
+                refusal = FormatMessage(LookupMessage("The mods folder already holds \"%s\" (letter case "
+                                                      "aside); choose another name.", "strModNameTaken"),
+                                        {QFileInfo(twin).fileName()});
+        }
+        if (!refusal.isEmpty())
+            refusals << refusal;
+    }
+    if (!refusals.isEmpty()) {
+        const QString text = refusals.join(u'\n') + u'\n' +
+                             LookupMessage("Nothing has been imported.", "strImportNothing");
+        FDialogs->MessageBox(this, text, QApplication::applicationName(), TDialogs::btOk, TDialogs::icWarning);
+        return;
+    }
+    // The new folders reach the lists through the directory watcher.
+    TWindowShellUi ui(this, *FDialogs);
+    ShellFileOperation(ui, copy ? foCopy : foMove, fofAllowUndo, sources, ModFolders.Mods.chopped(1));
+}
+
+bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
+{
+    if (event->source() == lvAvail || event->source() == lvActiv || !event->mimeData()->hasUrls())
+        return false;
+    // Reported to the file manager as a copy, so that it never deletes what was dropped: a
+    // move is carried out here.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (!dropped)
+        return true;
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    const bool copy = event->modifiers() & Qt::ControlModifier;
+    // Carried out once the drag has ended, not inside the drag's own event loop.
+    QTimer::singleShot(0, this, [this, paths, copy] { lvAvailDropFiles(paths, copy); });
+    return true;
+}
+
+void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
+{
+    const QString mods = Canonical(ModFolders.Mods);
+    QStringList folders;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() && !IsInside(Canonical(path), mods))
+            folders << QDir::cleanPath(info.absoluteFilePath());
+    }
+    if (!folders.isEmpty())
+        ImportFolders(folders, copy);
+}
+
+void TfrmMainForm::pumExploreClick()
+{
+    if (const QListWidgetItem *item = SelectedItem(lvAvail))
+        FDialogs->OpenUrl(ModFolders.Mods + item->text());
+}
+
+void TfrmMainForm::lvAvailContextPopup(TModListView *list, QContextMenuEvent *event)
+{
+    // A request from the keyboard carries no point on an item: no menu then.
+    if (event->reason() != QContextMenuEvent::Mouse)
+        return;
+    const QPoint pos = list->viewport()->mapFromGlobal(event->globalPos());
+    QListWidgetItem *item = list->itemAt(pos);
+    if (!item)
+        return;
+    // A pop-up action always concerns exactly the item that was clicked.
+    list->clearSelection();
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    (list == lvAvail ? puAvail : puActiv)->popup(event->globalPos());
+}
+
+void TfrmMainForm::lvAvailMouseMove(TModListView *list, const QPoint &pos)
+{
+    list->viewport()->setCursor(list->itemAt(pos) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+namespace {
+
+// Replaces the menu's entries after the first keep ones by the mod's documentation files.
+void FillDocumentationEntries(QMenu *menu, int keep, const QListWidgetItem *item,
+                              const std::function<void(const QString &)> &open)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (qsizetype i = keep; i < actions.size(); ++i) {
+        menu->removeAction(actions.at(i));
+        delete actions.at(i);
+    }
+    if (!item)
+        return;
+    const QString modFolder = ModFolders.Mods + item->text();
+    const QString documentation = DocumentationFolder(modFolder);
+    const QFileIconProvider icons;
+    for (const QString &name : DocumentationFiles(modFolder)) {
+        // A "&" in a file name is no keyboard accelerator.
+        auto *action = new QAction(icons.icon(QFileInfo(documentation + name)),
+                                   QString(name).replace(u'&', QStringLiteral("&&")), menu);
+        QObject::connect(action, &QAction::triggered, menu, [open, name] { open(name); });
+        menu->addAction(action);
+    }
+}
+
+} // namespace
+
+void TfrmMainForm::puAvailPopup()
+{
+    FillDocumentationEntries(puAvail, 5, SelectedItem(lvAvail),
+                             [this](const QString &name) { OpenDocumentation(lvAvail, name); });
+}
+
+void TfrmMainForm::puActivPopup()
+{
+    FillDocumentationEntries(puActiv, 0, SelectedItem(lvActiv),
+                             [this](const QString &name) { OpenDocumentation(lvActiv, name); });
+}
+
+void TfrmMainForm::OpenDocumentation(TModListView *list, const QString &fileName)
+{
+    if (const QListWidgetItem *item = SelectedItem(list))
+        FDialogs->OpenUrl(DocumentationFolder(ModFolders.Mods + item->text()) + fileName);
+}
+
+QString TfrmMainForm::lvAvailInfoTip(const QString &caption) const
+{
+    return ModToolTip(ModFolders.Mods + caption);
+}
+
+bool TfrmMainForm::ShowInfoTip(TModListView *list, QEvent *event)
+{
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QListWidgetItem *item = list->itemAt(help->pos());
+    const QString tip = item ? lvAvailInfoTip(item->text()) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    // Plain text whatever it holds (a "<" must not turn it into markup), its own line ends
+    // kept; at most as wide as the list, wrapped again where a line would be wider.
+    const QStringList lines = tip.split(QStringLiteral("\r\n"));
+    const QFontMetrics metrics(QToolTip::font());
+    int natural = 0;
+    for (const QString &line : lines)
+        natural = std::max(natural, metrics.horizontalAdvance(line));
+    const int width = std::max(1, std::min(natural + 2, list->viewport()->width()));
+    const QString html = QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                                        "<td style=\"white-space:pre-wrap\">%2</td></tr></table>")
+                             .arg(width)
+                             .arg(lines.join(u'\n').toHtmlEscaped());
+    QToolTip::showText(help->globalPos(), html, list->viewport(), list->visualItemRect(item));
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The rules of mod folders that the main window's folder actions share: which names a mod
+// folder may take, which mods may not be touched, and the mod's documentation (the files of
+// its pop-up menu entries and the text of its tool tip).
+#include "engine/folders.h"
+
+#include <QString>
+#include <QStringList>
+
+// The text without blanks and control characters at either end (an edited name is trimmed so).
+QString TrimBlanks(const QString &text);
+
+// Why name cannot be the name of a folder in the mods folder, as a sentence for the user; empty
+// when it can. Refused: what the stores cannot carry back (ModNameProblem), a leading dot
+// (the folder would be hidden, and the mod with it), and the names of the folders this
+// program keeps its records in ("!BACKUP", "!INSTLOGS", without regard to case).
+QString ModFolderNameProblem(const QString &name);
+
+// True when the mod is activated (in the activation record, or an install log of its name
+// exists), without regard to case: its folder may then not be deleted or renamed, or its log
+// and backups would be orphaned.
+bool IsActivatedMod(const TModFolders &folders, const QString &modName);
+
+// The mod's documentation folder (its "documentation" sub-folder, matched without regard to
+// case, as mods made on Windows spell it in any case).
+QString DocumentationFolder(const QString &modFolder);
+// The names of the files (no folders) in the documentation folder, in the order the file
+// system gives them.
+QStringList DocumentationFiles(const QString &modFolder);
+
+// Inserts a CR LF after the last blank, hyphen or tab that keeps a line within maxColumns
+// characters. A longer word stays whole; text between quotation marks (single or double) is
+// never broken; an existing line end starts a new line.
+QString WrapText(const QString &text, int maxColumns = 80);
+
+// The tool tip of a mod: the beginning of its documentation file (the first "*.qvora" file
+// of its documentation folder, else of its own folder), each line word-wrapped, at most 255
+// characters: a longer text is cut at its last blank within the first 254 characters (or at
+// the 254th character when it has none there) and ends with "...". Empty when the mod has
+// no documentation file or the file cannot be read.
+QString ModToolTip(const QString &modFolder);
