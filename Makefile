@@ -2,18 +2,28 @@
 BUILD ?= build
 DEMO_COPY ?= $(BUILD)/demo-game
 PACKAGES := g++ cmake ninja-build ccache qt6-base-dev xvfb xauth dbus make
+# The libFuzzer build needs clang and its fuzzer runtime.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := ini language installlog journal profile versionfile
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench fuzz crash-long clean
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs whichever of the packages named in $(1) are missing.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 
 # Every folder has its CMakeLists.txt; a change in any of them configures again.
 $(BUILD)/build.ninja: $(wildcard CMakeLists.txt */CMakeLists.txt tests/*/CMakeLists.txt)
@@ -30,8 +40,32 @@ run: build
 	fi
 	cd "$(DEMO_COPY)" && "$(CURDIR)/$(BUILD)/qvora"
 
+# Every test, then a few seconds of each fuzz target where clang is at hand.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=5; \
+	else echo "clang++ not found: the fuzz targets were not run (make fuzz installs it)"; fi
+
+# Each fuzz target for FUZZ_SECONDS seconds, starting from its seed corpus; a crash stops
+# the run and leaves the input that caused it in $(FUZZ_BUILD).
+fuzz: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DQVORA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$$(nproc) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  if (cd $(FUZZ_BUILD) && ./fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        corpus/$$t "$(CURDIR)/fuzz/corpus/$$t" > fuzz_$$t.log 2>&1); then \
+	    echo "fuzz_$$t: $$(grep -o 'number_of_executed_units: *[0-9]*' $(FUZZ_BUILD)/fuzz_$$t.log | grep -o '[0-9]*$$') inputs in $(FUZZ_SECONDS) s, no crash"; \
+	  else \
+	    grep -E "ERROR|SUMMARY|Test unit written" $(FUZZ_BUILD)/fuzz_$$t.log; echo "fuzz_$$t found a fault"; exit 1; \
+	  fi; \
+	done
+
+# The crash test on mods of 1,000 more files each, at 40 spread kill points.
+crash-long: build
+	cd $(BUILD) && QVORA_CRASH_FILES=1000 QT_QPA_PLATFORM=offscreen QVORA_EXE=$(CURDIR)/$(BUILD)/qvora \
+	  ./tests/app/test_crash
 
 bench: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j$$(nproc) --target $$(cd bench && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$$//')
