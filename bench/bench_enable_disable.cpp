@@ -89,10 +89,9 @@ int main(int argc, char **argv)
         cp.append(settledSeconds([&] { run(QStringLiteral("cp"), {QStringLiteral("-r"), modFolder, copyTarget}); }));
         rm.append(settledSeconds([&] { run(QStringLiteral("rm"), {QStringLiteral("-r"), copyTarget}); }));
         enable.append(settledSeconds([&] { InstallModFiles(folders, modFolder, modName, progress); }));
-        disable.append(settledSeconds([&] {
-            if (!UninstallModFiles(folders, modName, progress).isEmpty())
-                Fail("disabling left backups behind");
-        }));
+        disable.append(settledSeconds([&] { UninstallModFiles(folders, modName, progress); }));
+        if (!QDir(folders.Backup).isEmpty())
+            Fail("disabling left backups behind");
         if (QDir(folders.Game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"MODS"})
             Fail("disabling left files in the game folder");
     }
