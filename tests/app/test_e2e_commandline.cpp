@@ -79,6 +79,7 @@ private slots:
     void profileWithRefusedName();
     void fifoInAModNeverBlocks();
     void stuckInstanceGivesUp();
+    void secondWriterRefused();
 };
 
 void TestCommandLine::initTestCase()
@@ -349,6 +350,29 @@ void TestCommandLine::stuckInstanceGivesUp()
     first.kill();
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(g.Activated(), QStringList{"ModA"});
+}
+
+// Another program (any executable) holding the game folder's writer lock: a command waits a
+// moment, then refuses with -1 and a message, having changed nothing.
+void TestCommandLine::secondWriterRefused()
+{
+    TGame g;
+    QProcess holder;
+    holder.start("flock", {"-o", g.mods + "QVORA.lock", "cat"}); // cat ends with its input
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY(QFileInfo::exists(g.mods + "QVORA.lock"));
+    QTest::qWait(300);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}, &errors), QByteArray("-1\n"));
+    QVERIFY(timer.elapsed() < 15000);
+    QVERIFY2(errors.contains("Another program is changing the mods"), errors.constData());
+    QVERIFY(g.Activated().isEmpty());
+    QVERIFY(!QFileInfo::exists(g.game + "ModA.txt"));
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
 }
 
 #include "test_e2e_commandline.moc"
