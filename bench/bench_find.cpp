@@ -5,6 +5,8 @@
 #include "app/mainform.h"
 #include "engine/activationrecord.h"
 #include "library/find.h"
+#include "support/benchwindow.h"
+#include "support/timing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,24 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-class TSilentDialogs : public TQtDialogs {
-public:
-    TAnswer MessageBox(QWidget *, const QString &, const QString &, TButtons, TIcon) override
-    {
-        return anNo;
-    }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -41,11 +25,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString game = dir.path() + "/";
     const QString mods = game + "MODS/";
-    QFile settings(game + "QVORA.ini");
-    if (!settings.open(QIODevice::WriteOnly))
+    if (!WriteGameSettings(game))
         return 1;
-    settings.write("[MODS FOLDER]\r\nName=MODS\r\n");
-    settings.close();
     // Names of the kind mod collections hold, some of them beyond ASCII.
     const QStringList words = {"Texture Pack", "Über Sound", "Café Map", "Weather FX",
                                "Øresund Bridge", "HUD Tweaks", "Русский перевод", "Night Sky"};

@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "engine/activationrecord.h"
+#include "support/benchwindow.h"
 #include "support/timing.h"
 
 #include <QApplication>
@@ -13,18 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-class TSilentDialogs : public TQtDialogs {
-public:
-    TAnswer MessageBox(QWidget *, const QString &, const QString &, TButtons, TIcon) override
-    {
-        return anNo;
-    }
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -33,11 +22,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString game = dir.path() + "/";
     const QString mods = game + "MODS/";
-    QFile settings(game + "QVORA.ini");
-    if (!settings.open(QIODevice::WriteOnly))
+    if (!WriteGameSettings(game))
         return 1;
-    settings.write("[MODS FOLDER]\r\nName=MODS\r\n");
-    settings.close();
     QStringList activated;
     for (int i = 0; i < 5000; ++i) {
         const QString name = QString("Mod %1").arg(i, 4, 10, QChar('0'));

@@ -2,11 +2,9 @@
 
 #include "engine/modname.h"
 #include "base/error.h"
-#include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
-#include <QFile>
 
 namespace {
 
@@ -79,13 +77,7 @@ TJournal ParseJournal(const QByteArray &bytes, const QString &path)
 
 TJournal ReadJournal(const QString &path)
 {
-    QFile file(path);
-    if (const fileops::Status opened = fileops::openRegularFile(file, false); !opened)
-        throw QvoraError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, opened.Reason()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw QvoraError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    return ParseJournal(bytes, path);
+    return ParseJournal(textfile::readBytes(path), path);
 }
 
 struct TJournalWriter::Impl {

@@ -192,14 +192,23 @@ void MustDelete(const QString &path)
     Must(status, LookupMessage(QStringLiteral("delete the file"), QStringLiteral("strOpDelete")), path);
 }
 
+namespace {
+
+// A move that must succeed; format names the source (%0:s), the target (%1:s), the reason.
+void MustRename(const QString &from, const QString &to, const QString &format)
+{
+    const fileops::Status status = fileops::moveFileNoReplace(from, to);
+    if (!status)
+        throw QvoraError(FormatMessage(format, {from, to, status.Reason()}));
+}
+
+} // namespace
+
 void MustMoveBack(const QString &backup, const QString &target)
 {
-    const fileops::Status status = fileops::moveFileNoReplace(backup, target);
-    if (!status)
-        throw QvoraError(FormatMessage(
-            LookupMessage(QStringLiteral("Cannot move the backup \"%0:s\" back to \"%1:s\". %2:s"),
-                          QStringLiteral("strCannotRestore")),
-            {backup, target, status.Reason()}));
+    MustRename(backup, target,
+               LookupMessage(QStringLiteral("Cannot move the backup \"%0:s\" back to \"%1:s\". %2:s"),
+                             QStringLiteral("strCannotRestore")));
 }
 
 void RemoveIfEmpty(const QString &folder)
@@ -213,12 +222,9 @@ void RemoveIfEmpty(const QString &folder)
 
 void MustMove(const QString &from, const QString &to)
 {
-    const fileops::Status status = fileops::moveFileNoReplace(from, to);
-    if (!status)
-        throw QvoraError(FormatMessage(
-            LookupMessage(QStringLiteral("Cannot move \"%0:s\" to the backup store as \"%1:s\". %2:s"),
-                          QStringLiteral("strCannotBackUp")),
-            {from, to, status.Reason()}));
+    MustRename(from, to,
+               LookupMessage(QStringLiteral("Cannot move \"%0:s\" to the backup store as \"%1:s\". %2:s"),
+                             QStringLiteral("strCannotBackUp")));
 }
 
 void PruneBackupStore(const TModFolders &folders)

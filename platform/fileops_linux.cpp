@@ -267,40 +267,42 @@ bool folderId(const QString &path, FileId &id)
     return true;
 }
 
-bool entryExists(const QString &path)
+// Whether the path exists and its mode passes test; links followed or taken as themselves.
+bool modeIs(const QString &path, bool followLinks, bool (*test)(mode_t))
 {
     struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0;
+    const QByteArray name = encoded(path);
+    return (followLinks ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) == 0 && test(st.st_mode);
+}
+
+bool entryExists(const QString &path)
+{
+    return modeIs(path, false, [](mode_t) { return true; });
 }
 
 bool fileExists(const QString &path)
 {
-    struct stat st;
-    return ::stat(encoded(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return modeIs(path, true, [](mode_t mode) { return !S_ISDIR(mode); });
 }
 
 bool folderExists(const QString &path)
 {
-    struct stat st;
-    return ::stat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return modeIs(path, true, [](mode_t mode) { return S_ISDIR(mode); });
 }
 
 bool nonFolderExists(const QString &path)
 {
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return modeIs(path, false, [](mode_t mode) { return !S_ISDIR(mode); });
 }
 
 bool isLink(const QString &path)
 {
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return modeIs(path, false, [](mode_t mode) { return S_ISLNK(mode); });
 }
 
 bool isRegularFile(const QString &path)
 {
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return modeIs(path, false, [](mode_t mode) { return S_ISREG(mode); });
 }
 
 QString Status::Reason() const

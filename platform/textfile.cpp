@@ -77,7 +77,7 @@ QByteArray encodeLines(const QStringList &lines)
     return bytes;
 }
 
-QStringList readLines(const QString &path)
+QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     if (const fileops::Status opened = fileops::openRegularFile(file, false); !opened)
@@ -85,7 +85,12 @@ QStringList readLines(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw QvoraError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    return splitLines(decode(bytes));
+    return bytes;
+}
+
+QStringList readLines(const QString &path)
+{
+    return splitLines(decode(readBytes(path)));
 }
 
 void writeLines(const QString &path, const QStringList &lines)

@@ -13,6 +13,9 @@ QString decode(const QByteArray &bytes);
 QStringList splitLines(const QString &text);
 QByteArray encodeLines(const QStringList &lines);
 
+// The file's bytes. Raises QvoraError "Cannot open file "<path>". <reason>" when the file
+// cannot be read; anything but a regular file is refused without waiting.
+QByteArray readBytes(const QString &path);
 // Raises QvoraError "Cannot open file "<path>". <reason>" when the file cannot be read.
 QStringList readLines(const QString &path);
 // Replaces the file atomically (temporary file in the same folder, then rename).

@@ -7,6 +7,7 @@
 // QVORA_CRASH_FILES=<n> adds n files to each mod for a longer, benchmark-sized run; then only
 // QVORA_CRASH_POINTS (default 40) evenly spread kill points are tried.
 #include "support/testfiles.h"
+#include "support/tree.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -19,35 +20,6 @@
 namespace {
 
 QString Exe() { return qEnvironmentVariable("QVORA_EXE"); }
-
-struct TEntry {
-    QByteArray Bytes;
-    bool ReadOnly = false;
-    friend bool operator==(const TEntry &, const TEntry &) = default;
-};
-using TTree = QMap<QString, TEntry>; // relative path -> content; folders end in "/"
-
-// Every entry below folder; entries whose relative path starts with one of skip are left out.
-TTree TreeOf(const QString &folder, const QStringList &skip = {})
-{
-    TTree tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        const QString relative = path.mid(folder.size()) + (info.isDir() ? "/" : "");
-        if (std::any_of(skip.begin(), skip.end(), [&](const QString &s) { return relative.startsWith(s, Qt::CaseInsensitive); }))
-            continue;
-        TEntry entry;
-        if (!info.isDir()) {
-            entry.Bytes = ReadBytes(path);
-            entry.ReadOnly = !(info.permissions() & QFile::WriteOwner);
-        }
-        tree.insert(relative, entry);
-    }
-    return tree;
-}
 
 QString Describe(const TTree &a, const TTree &b)
 {
@@ -109,7 +81,12 @@ public:
     }
 
     // The game's own files: everything but the mods folder and the settings file.
-    TTree GameFiles() const { return TreeOf(Game, {"MODS/", "QVORA.ini"}); }
+    TTree GameFiles() const
+    {
+        TTree tree = TreeOf(Game, "MODS/");
+        tree.remove("QVORA.ini");
+        return tree;
+    }
     TTree Everything() const { return TreeOf(Game); }
 
     TRun Run(const QStringList &args, const QString &fault = QString(), int at = 0) const
@@ -166,7 +143,7 @@ private:
             WriteBytes(Mods + name + "/" + file, name.toUtf8() + " " + file.toUtf8());
     }
 
-    bool InBackupStore(const QString &relative, const TEntry &original, const QByteArray &journal) const
+    bool InBackupStore(const QString &relative, const QByteArray &original, const QByteArray &journal) const
     {
         const QString backup = Mods + "!BACKUP/";
         QDirIterator it(backup, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -175,8 +152,7 @@ private:
             const QString name = path.mid(backup.size());
             if (!name.startsWith(relative + ".", Qt::CaseInsensitive))
                 continue;
-            const QFileInfo info(path);
-            if (ReadBytes(path) != original.Bytes || !(info.permissions() & QFile::WriteOwner) != original.ReadOnly)
+            if (FileContent(path) != original)
                 continue;
             const QString mod = name.mid(relative.size() + 1);
             const QString stored = QString(relative).replace('/', '\\');

@@ -24,6 +24,12 @@ inline void SetReadOnly(const QString &path)
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
 }
 
+// A file's bytes, " <read-only>" appended for a read-only file.
+inline QByteArray FileContent(const QString &path)
+{
+    return ReadBytes(path) + (IsReadOnly(path) ? " <read-only>" : "");
+}
+
 // Every entry below folder (ending in "/") with its exact name, hidden ones included.
 // Entries below skip (relative, ending in "/") are left out.
 inline TTree TreeOf(const QString &folder, const QString &skip = QString())
@@ -46,7 +52,7 @@ inline TTree TreeOf(const QString &folder, const QString &skip = QString())
         else
             tree.insert(relative, info.isDir()    ? QByteArray("<folder>")
                                   : !info.isFile() ? QByteArray("<special>")
-                                                   : ReadBytes(path) + (IsReadOnly(path) ? " <read-only>" : ""));
+                                                   : FileContent(path));
     }
     return tree;
 }
