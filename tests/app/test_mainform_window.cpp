@@ -49,6 +49,9 @@ void TestMainForm::activatedListFollowsKeyOrder_data()
     QTest::addColumn<QByteArray>("record");
     QTest::newRow("values in order") << QByteArray("[MODS]\r\nZ=1\r\nA=2\r\n");
     QTest::newRow("values swapped") << QByteArray("[MODS]\r\nZ=2\r\nA=1\r\n");
+    // The INI rule, as enable and disable read it: a key counts once, with its first value.
+    QTest::newRow("duplicated keys by their first line")
+        << QByteArray("[MODS]\r\nZ=1\r\nA=1\r\nA=0\r\nz=0\r\nA=3\r\n");
 }
 
 void TestMainForm::activatedListFollowsKeyOrder()
