@@ -24,6 +24,7 @@ private slots:
     void buttonsFollowSelection();
     void newModFolderTakesSmallestFreeNumber();
     void watcherSkipsRefreshForSelectedNewFolder();
+    void changeSkippedDuringEditIsMadeUp();
     void dragOntoSameListIsRefused();
     void resizeSharesWidthAndStatusPanel();
     void summaryLine();
@@ -180,6 +181,25 @@ void TestMainForm::watcherSkipsRefreshForSelectedNewFolder()
     QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "Later"), -1);
     f->WatcherNotify(nullptr, TWatchAction::waAdded, "Later");
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, "Later") >= 0);
+}
+
+void TestMainForm::changeSkippedDuringEditIsMadeUp()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    TfrmMainForm *f = fx.Open();
+    // Only the notification below may tell the window about the new folder.
+    f->FDirectoryWatch->Stop();
+    f->lvAvail->item(0)->setSelected(true);
+    f->pumRenameClick();
+    QVERIFY(f->lvAvail->IsEditing());
+    fx.AddMod("Later");
+    f->WatcherNotify(nullptr, TWatchAction::waAdded, "Later");
+    QVERIFY(f->lvAvail->IsEditing());
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"A"});
+
+    QTest::keyClick(f->lvAvail->findChild<QLineEdit *>(), Qt::Key_Escape);
+    QTRY_COMPARE(TGameFixture::Captions(f->lvAvail), (QStringList{"A", "Later"}));
 }
 
 void TestMainForm::dragOntoSameListIsRefused()
