@@ -165,7 +165,8 @@ void TfrmMainForm::RestoreGeometry()
         setWindowState(Qt::WindowMaximized);
         return;
     }
-    const QRect screenRect = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Centred on the whole screen, panels included.
+    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
     const int height = place.Height.value_or(DesignedHeight);
     const int left = place.Left.value_or(screenRect.width() / 2 - DesignedWidth / 2);
     const int top = place.Top.value_or(screenRect.height() / 2 - height / 2);

@@ -254,6 +254,8 @@ private:
     TCommandLine FCommandLine; // the process's own, carried out at the first activation
     bool FActivated = false;
     bool FClosed = false;
+    // A watcher change came during an in-place edit: the lists are refreshed when it ends.
+    bool FRefreshAfterEdit = false;
     std::unique_ptr<TWriterLock> FWriterLock;
     const TermSignals *FTermSignals = nullptr;
 };

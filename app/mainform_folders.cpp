@@ -121,6 +121,11 @@ void TfrmMainForm::CreateFolderActions()
     connect(puAvail, &QMenu::aboutToShow, this, &TfrmMainForm::puAvailPopup);
     connect(puActiv, &QMenu::aboutToShow, this, &TfrmMainForm::puActivPopup);
     connect(lvAvail, &QListWidget::itemChanged, this, &TfrmMainForm::lvAvailEdited);
+    // Queued: after the edit's own rename.
+    connect(lvAvail->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (FRefreshAfterEdit && !lvAvail->IsEditing())
+            RefreshLists();
+    }, Qt::QueuedConnection);
 }
 
 bool TfrmMainForm::FolderEvent(QObject *watched, QEvent *event)

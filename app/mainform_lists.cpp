@@ -91,6 +91,7 @@ int TfrmMainForm::IndexOfAvail(const QString &caption) const
 
 void TfrmMainForm::RefreshLists()
 {
+    FRefreshAfterEdit = false;
     SetStatusText("");
     lvAvail->setUpdatesEnabled(false);
     lvActiv->setUpdatesEnabled(false);
@@ -289,7 +290,10 @@ void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const Q
         if (first && first->text() == FileName)
             return;
     }
-    if (lvAvail->IsEditing())
+    // Rebuilding the list now would end the edit; the change is made up when it has ended.
+    if (lvAvail->IsEditing()) {
+        FRefreshAfterEdit = true;
         return;
+    }
     RefreshLists();
 }

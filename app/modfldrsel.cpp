@@ -91,12 +91,11 @@ bool TfrmMFNm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmMFNm::reject()
+void TfrmMFNm::done(int result)
 {
-    // Esc does not close the window; only OK does (a forced close still ends it).
-    if (isVisible() && !txtMFNm->text().isEmpty())
+    if (result != Accepted || txtMFNm->text().isEmpty())
         return;
-    QDialog::reject();
+    QDialog::done(result);
 }
 
 void TfrmMFNm::txtMFNmChange()

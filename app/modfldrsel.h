@@ -16,8 +16,9 @@ public:
     QLineEdit *txtMFNm;
     QPushButton *cmdOK;
 
-    // Only OK closes the window; a close without a name is let through (the name is empty).
-    void reject() override;
+    // Only OK with a name closes the window: Esc, a close request and an empty name leave it
+    // open, so that the mods folder is never the game folder itself.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -8,7 +8,10 @@ const QString DetailsSection = QStringLiteral("QVORA DETAILS");
 
 } // namespace
 
-TGameSettings::TGameSettings(const QString &gameFolder) : FFile(gameFolder + FileName) {}
+TGameSettings::TGameSettings(const QString &gameFolder)
+    : FFile(gameFolder + FileName, textfile::Replace::AtomicallyOrInPlace)
+{
+}
 
 QString TGameSettings::ModsFolderName() const
 {

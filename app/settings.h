@@ -1,7 +1,9 @@
 #pragma once
 // The game folder's settings file "QVORA.ini": the mods folder's name, the main window's
 // place and size, and the path of the program that last ran there. Read afresh on every
-// call and replaced atomically on every write, like every INI file of the program.
+// call and replaced atomically on every write, like every INI file of the program; but a
+// game folder may be read-only with the settings file writable, and the file is then
+// written in place.
 #include "platform/ini.h"
 
 #include <QRect>

@@ -3,6 +3,8 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 
+#include <QSet>
+
 namespace {
 
 const QString ModsSection = QStringLiteral("MODS");
@@ -42,9 +44,9 @@ TActivationRecord::TActivationRecord(const QString &modsFolder)
 
 QStringList TActivationRecord::ActivatedInOrder() const
 {
-    QStringList names = IniFile(FPath).readKeys(ModsSection);
-    for (QString &name : names)
-        name = ConvertModKey(name, QStringLiteral("f"));
+    QStringList names;
+    for (const QPair<QString, int> &entry : ModsEntries())
+        names.append(entry.first);
     return names;
 }
 
@@ -56,8 +58,13 @@ int TActivationRecord::ModsValue(const QString &modName) const
 QList<QPair<QString, int>> TActivationRecord::ModsEntries() const
 {
     QList<QPair<QString, int>> result;
-    for (const QPair<QString, QString> &entry : IniFile(FPath).document().entries(ModsSection))
-        result.append({ConvertModKey(entry.first, QStringLiteral("f")), IniFile::toInt(entry.second).value_or(0)});
+    QSet<QString> seen;
+    for (const QPair<QString, QString> &entry : IniFile(FPath).document().entries(ModsSection)) {
+        if (!seen.contains(entry.first.toCaseFolded())) {
+            seen.insert(entry.first.toCaseFolded());
+            result.append({ConvertModKey(entry.first, QStringLiteral("f")), IniFile::toInt(entry.second).value_or(0)});
+        }
+    }
     return result;
 }
 

@@ -13,11 +13,14 @@ QString ConvertModKey(const QString &text, const QString &direction);
 class TActivationRecord {
 public:
     explicit TActivationRecord(const QString &modsFolder);
-    // Activated mod names in the order of the "MODS" keys.
+    // Activated mod names in the order of the "MODS" keys, each once (ModsEntries).
     QStringList ActivatedInOrder() const;
-    // The integer value of the mod's key in "MODS" (0 when absent or not an integer).
+    // The integer value of the mod's key in "MODS" (0 when absent or not an integer); of a
+    // duplicated key, the first value.
     int ModsValue(const QString &modName) const;
-    // Every "MODS" line as (mod name, value) in file order, from one reading of the file.
+    // Every "MODS" key as (mod name, value) in file order, from one reading of the file. By
+    // the INI rule a key written twice (letter case aside) is one key, placed and valued by
+    // its first line.
     QList<QPair<QString, int>> ModsEntries() const;
     // Erases "MODS" and writes one key per mod with its position counted from 1.
     void RewriteMods(const QStringList &activated);

@@ -66,7 +66,9 @@ class Watch {
 public:
     // Starts watching directory for the kinds in filter (Filter bits). Null, with the system
     // error code in errorCode, when the folder cannot be watched (missing, not a folder, no
-    // permission, out of watches).
+    // permission, out of watches). Sub-folders this process may not read are left out with
+    // everything below them. The watch ends when the folder is deleted, renamed or moved (a
+    // move of a folder above it ends it once a new sub-folder is to be watched).
     static std::unique_ptr<Watch> open(const QString &directory, quint32 filter, bool subTree,
                                        int &errorCode);
     ~Watch();
@@ -81,6 +83,9 @@ public:
     // was deleted or unmounted, or the system failed): failure says why, and the records
     // read before that point are kept.
     bool read(std::vector<Change> &changes, Failure &failure);
+    // As read, for every change queued at the time of the call, without waiting: the last
+    // read of a worker asked to stop, so that no change made before is lost.
+    bool readQueued(std::vector<Change> &changes, Failure &failure);
 
 private:
     struct Impl;

@@ -46,6 +46,12 @@ bool isGone(int code)
     return code == ENOENT || code == ENOTDIR;
 }
 
+// A folder this process may not read: it is left out of the watch with everything below it.
+bool isUnreadable(int code)
+{
+    return code == EACCES || code == EPERM;
+}
+
 } // namespace
 
 AbortSignal::AbortSignal()
@@ -73,6 +79,10 @@ struct Watch::Impl {
     int fd = -1;
     int rootWd = -1;
     QString directory; // ends with "/"
+    // The watched folder's identity: sub-folders are found through its path, which after a
+    // rename of a folder above it may lead to another folder.
+    dev_t rootDevice = 0;
+    ino_t rootInode = 0;
     quint32 filter = 0;
     bool subTree = false;
     uint32_t mask = 0;
@@ -93,7 +103,13 @@ struct Watch::Impl {
     // time; such an event was queued before the scan ended, so the names are kept only until
     // the bytes queued at that point have been read.
     QSet<QString> scanned;
+    // Folders the scans read: reading a folder is an access, which its parent's watch reports.
+    // Those accesses are the watcher's own, not changes; they too are queued by the end of the
+    // scan.
+    QSet<QString> ownReads;
     qsizetype scannedBytesLeft = 0;
+    // Bytes of the buffer after the event being translated.
+    qsizetype bytesAfterEvent = 0;
 
     ~Impl()
     {
@@ -118,7 +134,7 @@ struct Watch::Impl {
         const int wd = inotify_add_watch(fd, path.constData(), mask | IN_ONLYDIR | IN_DONT_FOLLOW);
         // A folder that went away again has its removal reported by its parent.
         if (wd < 0)
-            return isGone(errno) ? 0 : errno;
+            return isGone(errno) || isUnreadable(errno) ? 0 : errno;
         folders[wd] = relative;
         return watchChildren(relative, added);
     }
@@ -128,7 +144,9 @@ struct Watch::Impl {
         const QByteArray path = QFile::encodeName(directory + relative);
         DIR *dir = opendir(path.constData());
         if (!dir)
-            return isGone(errno) ? 0 : errno;
+            return isGone(errno) || isUnreadable(errno) ? 0 : errno;
+        if (!relative.isEmpty())
+            ownReads.insert(relative.chopped(1));
         int result = 0;
         while (const dirent *entry = readdir(dir)) {
             const QByteArray raw(entry->d_name);
@@ -194,7 +212,10 @@ struct Watch::Impl {
 
     bool watchOrFail(const QString &relative, std::vector<Change> *added, Failure &failure)
     {
+        if (!rootStillAtItsPath(failure))
+            return false;
         const int code = watchTree(relative, added);
+        markScanEnd();
         if (code == 0)
             return true;
         failure = {code, QStringLiteral("Unable to watch the folder %1: %2")
@@ -209,27 +230,51 @@ struct Watch::Impl {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
             const qsizetype eventSize = qsizetype(sizeof(inotify_event)) + event->len;
             offset += eventSize;
+            bytesAfterEvent = size - offset;
             countScannedBytes(eventSize);
-            if (!translateEvent(*event, size - offset, changes, failure))
+            if (!translateEvent(*event, changes, failure))
                 return false;
         }
         return true;
     }
 
+    bool rootStillAtItsPath(Failure &failure) const
+    {
+        struct stat info;
+        if (::stat(QFile::encodeName(directory).constData(), &info) == 0 && info.st_dev == rootDevice
+            && info.st_ino == rootInode)
+            return true;
+        failure = movedAway();
+        return false;
+    }
+
+    Failure movedAway() const
+    {
+        return {ENOENT, QStringLiteral("The watched folder %1 was moved or renamed").arg(shownName())};
+    }
+
+    // Every event the scans caused has been queued once they end.
+    void markScanEnd()
+    {
+        if (!scanned.isEmpty() || !ownReads.isEmpty())
+            scannedBytesLeft = bytesAfterEvent + queuedBytes();
+    }
+
     // The names of a scan are kept until the bytes queued when it ended have been read.
     void countScannedBytes(qsizetype eventSize)
     {
-        if (scanned.isEmpty())
+        if (scanned.isEmpty() && ownReads.isEmpty())
             return;
-        if (scannedBytesLeft <= 0)
+        if (scannedBytesLeft <= 0) {
             scanned.clear();
-        else
+            ownReads.clear();
+        } else {
             scannedBytesLeft -= eventSize;
+        }
     }
 
-    // One event; bytesLeft: what follows it in the buffer. False when the watch has ended.
-    bool translateEvent(const inotify_event &event, qsizetype bytesLeft, std::vector<Change> &changes,
-                        Failure &failure)
+    // One event. False when the watch has ended.
+    bool translateEvent(const inotify_event &event, std::vector<Change> &changes, Failure &failure)
     {
         if (event.mask & IN_Q_OVERFLOW) {
             changes.push_back({ActionModified, QString()});
@@ -238,8 +283,10 @@ struct Watch::Impl {
         const auto folder = folders.find(event.wd);
         if (folder == folders.end())
             return true; // a watch already given up
-        if (event.wd == rootWd && (event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))) {
-            if (event.mask & IN_UNMOUNT)
+        if (event.wd == rootWd && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))) {
+            if (event.mask & IN_MOVE_SELF)
+                failure = movedAway();
+            else if (event.mask & IN_UNMOUNT)
                 failure = {ENODEV, QStringLiteral("The file system of the watched folder %1 "
                                                   "was unmounted").arg(shownName())};
             else
@@ -258,10 +305,12 @@ struct Watch::Impl {
             return true;
         const QString name = folder->second + QFile::decodeName(event.name);
         const bool isDir = event.mask & IN_ISDIR;
+        if ((event.mask & IN_ACCESS) && ownReads.contains(name))
+            return true;
         if (scanned.remove(name) && (event.mask & IN_CREATE))
             return true;
         if (event.mask & IN_CREATE)
-            return created(name, isDir, bytesLeft, changes, failure);
+            return created(name, isDir, changes, failure);
         if (event.mask & IN_DELETE) {
             if (reportsNames(isDir))
                 changes.push_back({ActionRemoved, name});
@@ -275,18 +324,11 @@ struct Watch::Impl {
         return true;
     }
 
-    bool created(const QString &name, bool isDir, qsizetype bytesLeft, std::vector<Change> &changes,
-                 Failure &failure)
+    bool created(const QString &name, bool isDir, std::vector<Change> &changes, Failure &failure)
     {
         if (reportsNames(isDir) || (filter & FilterCreation))
             changes.push_back({ActionAdded, name});
-        if (isDir && subTree) {
-            if (!watchOrFail(name + QLatin1Char('/'), &changes, failure))
-                return false;
-            if (!scanned.isEmpty())
-                scannedBytesLeft = bytesLeft + queuedBytes();
-        }
-        return true;
+        return !(isDir && subTree) || watchOrFail(name + QLatin1Char('/'), &changes, failure);
     }
 
     // Removed unless the second half of a rename follows.
@@ -323,6 +365,33 @@ struct Watch::Impl {
     {
         int queued = 0;
         return ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
+    }
+
+    // Reads and translates what is waiting, with the second half of a rename that the read
+    // cut off. Returns the bytes read (0 when nothing waited), -1 when the watch has ended.
+    qsizetype readOnce(std::vector<Change> &changes, Failure &failure)
+    {
+        pending.clear();
+        qsizetype size = readEvents(failure);
+        if (size < 0 || !translate(size, changes, failure))
+            return -1;
+        // A read may end between the two halves of a rename; the second follows at once.
+        if (!pending.empty()) {
+            pollfd handle = {fd, POLLIN, 0};
+            if (poll(&handle, 1, RenameTailMs) > 0) {
+                const qsizetype tail = readEvents(failure);
+                if (tail < 0 || !translate(tail, changes, failure))
+                    return -1;
+                size += tail;
+            }
+        }
+        // What is still unpaired left the watched tree.
+        for (const auto &[cookie, move] : pending) {
+            if (move.isDir && subTree)
+                forgetTree(move.name + QLatin1Char('/'));
+        }
+        pending.clear();
+        return size;
     }
 
     // Reads what is waiting: 0 bytes when nothing is, -1 on failure.
@@ -364,13 +433,17 @@ std::unique_ptr<Watch> Watch::open(const QString &directory, quint32 filter, boo
         errorCode = errno;
         return nullptr;
     }
-    // The folder itself may be a link to a folder; links below it are not followed.
-    impl->rootWd = inotify_add_watch(impl->fd, QFile::encodeName(directory).constData(),
-                                     impl->mask | IN_ONLYDIR);
-    if (impl->rootWd < 0) {
+    // The folder itself may be a link to a folder; links below it are not followed. A move of
+    // the folder ends the watch as its deletion does: its path leads elsewhere from then on.
+    const QByteArray path = QFile::encodeName(directory);
+    impl->rootWd = inotify_add_watch(impl->fd, path.constData(), impl->mask | IN_MOVE_SELF | IN_ONLYDIR);
+    struct stat info;
+    if (impl->rootWd < 0 || ::stat(path.constData(), &info) != 0) {
         errorCode = errno;
         return nullptr;
     }
+    impl->rootDevice = info.st_dev;
+    impl->rootInode = info.st_ino;
     impl->folders[impl->rootWd] = QString();
     if (subTree) {
         const int code = impl->watchChildren(QString(), nullptr);
@@ -378,6 +451,7 @@ std::unique_ptr<Watch> Watch::open(const QString &directory, quint32 filter, boo
             errorCode = code;
             return nullptr;
         }
+        impl->markScanEnd();
     }
     errorCode = 0;
     return std::unique_ptr<Watch>(new Watch(std::move(impl)));
@@ -407,25 +481,20 @@ Watch::Wake Watch::wait(const AbortSignal &abort, Failure &failure)
 
 bool Watch::read(std::vector<Change> &changes, Failure &failure)
 {
-    d->pending.clear();
-    qsizetype size = d->readEvents(failure);
-    if (size < 0 || !d->translate(size, changes, failure))
-        return false;
-    // A read may end between the two halves of a rename; the second follows at once.
-    if (!d->pending.empty()) {
-        pollfd handle = {d->fd, POLLIN, 0};
-        if (poll(&handle, 1, RenameTailMs) > 0) {
-            size = d->readEvents(failure);
-            if (size < 0 || !d->translate(size, changes, failure))
-                return false;
-        }
+    return d->readOnce(changes, failure) >= 0;
+}
+
+bool Watch::readQueued(std::vector<Change> &changes, Failure &failure)
+{
+    // Only what is queued now: a folder that keeps changing must not keep the caller reading.
+    for (qsizetype left = d->queuedBytes(); left > 0;) {
+        const qsizetype size = d->readOnce(changes, failure);
+        if (size < 0)
+            return false;
+        if (size == 0)
+            break;
+        left -= size;
     }
-    // What is still unpaired left the watched tree.
-    for (const auto &[cookie, move] : d->pending) {
-        if (move.isDir && d->subTree)
-            d->forgetTree(move.name + QLatin1Char('/'));
-    }
-    d->pending.clear();
     return true;
 }
 

@@ -34,7 +34,7 @@ bool isDecimal(const QString &text)
 
 } // namespace
 
-IniFile::IniFile(const QString &path) : FPath(path) {}
+IniFile::IniFile(const QString &path, textfile::Replace how) : FPath(path), FReplace(how) {}
 
 IniDocument IniFile::document() const
 {
@@ -53,7 +53,7 @@ void IniFile::update(const std::function<void(IniDocument &)> &edit)
     if (after == before)
         return;
     try {
-        textfile::writeLines(FPath, after);
+        textfile::writeLines(FPath, after, FReplace);
     } catch (const QvoraError &) {
         throw QvoraError(QStringLiteral("Unable to write to %1").arg(QFileInfo(FPath).absoluteFilePath()));
     }

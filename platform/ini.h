@@ -3,9 +3,11 @@
 // a value in a pair of double or single quotes read without them, values read up to 2047
 // characters, a written key replaced in place or appended at the end of its section, a new
 // section appended at the end of the file. The file is read afresh for every call (nothing
-// cached) and every write replaces it atomically. A failed write raises QvoraError
+// cached) and every write replaces it atomically (or, if the constructor asks, in place where
+// the folder refuses a new file). A failed write raises QvoraError
 // "Unable to write to <full path>".
 #include "platform/inidocument.h"
+#include "platform/textfile.h"
 
 #include <QList>
 #include <QPair>
@@ -17,7 +19,8 @@
 
 class IniFile {
 public:
-    explicit IniFile(const QString &path);
+    // how: the way every write replaces the file.
+    explicit IniFile(const QString &path, textfile::Replace how = textfile::Replace::Atomically);
     QString path() const { return FPath; }
 
     QString readString(const QString &section, const QString &key, const QString &def) const;
@@ -51,4 +54,5 @@ public:
 
 private:
     QString FPath;
+    textfile::Replace FReplace;
 };

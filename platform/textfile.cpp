@@ -93,7 +93,7 @@ QStringList readLines(const QString &path)
     return splitLines(decode(readBytes(path)));
 }
 
-void writeLines(const QString &path, const QStringList &lines)
+void writeLines(const QString &path, const QStringList &lines, Replace how)
 {
     if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2")
@@ -101,6 +101,9 @@ void writeLines(const QString &path, const QStringList &lines)
     // QSaveFile writes a temporary file beside the target and renames it over the target on
     // commit, so readers never see a half-written file.
     QSaveFile file(path);
+    // The fallback opens the file itself, truncated, when creating the temporary file is
+    // refused for want of permission; commit then flushes and closes it.
+    file.setDirectWriteFallback(how == Replace::AtomicallyOrInPlace);
     const QByteArray bytes = encodeLines(lines);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));

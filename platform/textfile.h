@@ -18,9 +18,18 @@ QByteArray encodeLines(const QStringList &lines);
 QByteArray readBytes(const QString &path);
 // Raises QvoraError "Cannot open file "<path>". <reason>" when the file cannot be read.
 QStringList readLines(const QString &path);
-// Replaces the file atomically (temporary file in the same folder, then rename).
+// How writeLines replaces a file.
+enum class Replace {
+    // A temporary file in the same folder, then a rename: readers and a crash never see half
+    // a file.
+    Atomically,
+    // The same; but where the folder refuses the temporary file and the file itself is
+    // writable (a read-only folder holding a writable file), the complete content is written
+    // into the file and flushed.
+    AtomicallyOrInPlace,
+};
 // Raises QvoraError naming the file when it cannot be written.
-void writeLines(const QString &path, const QStringList &lines);
+void writeLines(const QString &path, const QStringList &lines, Replace how = Replace::Atomically);
 
 // A file written one line at a time, each line flushed to the file as soon as it is added,
 // so that an interruption leaves exactly the lines written so far.

@@ -1,5 +1,7 @@
 #include "watch/directorywatch.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace {
@@ -30,6 +32,8 @@ TDirectoryWatch::TDirectoryWatch(QObject *parent)
 
 TDirectoryWatch::~TDirectoryWatch()
 {
+    // Whoever wanted the records is going away with the watcher: they are dropped.
+    FOnNotify = nullptr;
     Stop();
 }
 
@@ -42,8 +46,7 @@ void TDirectoryWatch::Start()
     auto abort = std::make_shared<dirwatch::AbortSignal>();
     auto *worker = new TDirWatchThread(FDirectory, abort, BuildFilter(FWatchOptions), FWatchSubTree);
     const quint64 serial = ++FWorkerSerial;
-    connect(worker, &TDirWatchThread::ChangeRecord, this,
-            [this, serial](int Action, const QString &FileName) { WatchNotify(serial, Action, FileName); },
+    connect(worker, &TDirWatchThread::ChangeRecord, this, &TDirectoryWatch::WatchNotify,
             Qt::QueuedConnection);
     connect(worker, &TDirWatchThread::ErrorRecord, this,
             [this, serial](int Code, const QString &Text) { WatchError(serial, Code, Text); },
@@ -61,8 +64,12 @@ void TDirectoryWatch::Stop()
     FAbortEvent->signal();
     FAbortEvent.reset();
     TDirWatchThread *worker = std::exchange(FWatchThread, nullptr);
+    const bool ended = worker->wait(StopTimeoutMs);
     worker->disconnect(this);
-    if (worker->wait(StopTimeoutMs))
+    // Every record the worker posted is delivered now, in order, so that a change made while
+    // the watcher was running is never lost and none arrives after Stop has returned.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (ended)
         delete worker;
     else
         worker->Abandon();
@@ -129,10 +136,9 @@ void TDirectoryWatch::Restart()
     Start();
 }
 
-void TDirectoryWatch::WatchNotify(quint64 Worker, int Action, const QString &FileName)
+void TDirectoryWatch::WatchNotify(int Action, const QString &FileName)
 {
-    if (Worker == FWorkerSerial && Running())
-        SignalNotify(Action, FileName);
+    SignalNotify(Action, FileName);
 }
 
 void TDirectoryWatch::WatchError(quint64 Worker, int Code, const QString &Text)
@@ -176,14 +182,15 @@ void TDirWatchThread::run()
     try {
         for (;;) {
             const auto wake = FDirHandle->wait(*FAbortEvent, failure);
-            if (wake == dirwatch::Watch::Wake::Aborted)
-                break;
             if (wake == dirwatch::Watch::Wake::Failed) {
                 emit ErrorRecord(failure.code, failure.text);
                 break;
             }
+            const bool aborted = wake == dirwatch::Watch::Wake::Aborted;
             changes.clear();
-            const bool alive = FDirHandle->read(changes, failure);
+            // Changes made before the stop are passed on too: the owner delivers them.
+            const bool alive = aborted ? FDirHandle->readQueued(changes, failure)
+                                       : FDirHandle->read(changes, failure);
             for (const dirwatch::Change &change : changes)
                 emit ChangeRecord(change.action, change.name);
             // The owner stops on an error, so there is nothing to go on with.
@@ -191,6 +198,8 @@ void TDirWatchThread::run()
                 emit ErrorRecord(failure.code, failure.text);
                 break;
             }
+            if (aborted)
+                break;
         }
     } catch (const std::exception &error) {
         const int code = errno;

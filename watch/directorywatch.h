@@ -82,7 +82,9 @@ public:
     // Raises QvoraError when Directory is empty or cannot be watched; does nothing if running.
     void Start();
     // Does nothing if stopped. Waits up to 3 s for the worker; one that is slower is left to
-    // end (and free itself) on its own.
+    // end (and free itself) on its own. The changes made before the call are delivered before
+    // it returns (through OnNotify, filtered by the WatchActions of that moment); none after.
+    // A restart by a property write does the same.
     void Stop();
     bool Running() const { return FWatchThread != nullptr; }
 
@@ -107,8 +109,8 @@ protected:
 
 private:
     void Restart();
-    // Records of a worker that has been stopped or replaced since it posted them are dropped.
-    void WatchNotify(quint64 Worker, int Action, const QString &FileName);
+    void WatchNotify(int Action, const QString &FileName);
+    // The error of a worker that has been stopped or replaced since it posted it is dropped.
     void WatchError(quint64 Worker, int Code, const QString &Text);
 
     TWatchOptions FWatchOptions = TWatchOptions::full();

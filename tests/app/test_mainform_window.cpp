@@ -24,6 +24,7 @@ private slots:
     void buttonsFollowSelection();
     void newModFolderTakesSmallestFreeNumber();
     void watcherSkipsRefreshForSelectedNewFolder();
+    void changeSkippedDuringEditIsMadeUp();
     void dragOntoSameListIsRefused();
     void resizeSharesWidthAndStatusPanel();
     void summaryLine();
@@ -49,6 +50,9 @@ void TestMainForm::activatedListFollowsKeyOrder_data()
     QTest::addColumn<QByteArray>("record");
     QTest::newRow("values in order") << QByteArray("[MODS]\r\nZ=1\r\nA=2\r\n");
     QTest::newRow("values swapped") << QByteArray("[MODS]\r\nZ=2\r\nA=1\r\n");
+    // The INI rule, as enable and disable read it: a key counts once, with its first value.
+    QTest::newRow("duplicated keys by their first line")
+        << QByteArray("[MODS]\r\nZ=1\r\nA=1\r\nA=0\r\nz=0\r\nA=3\r\n");
 }
 
 void TestMainForm::activatedListFollowsKeyOrder()
@@ -177,6 +181,25 @@ void TestMainForm::watcherSkipsRefreshForSelectedNewFolder()
     QCOMPARE(TGameFixture::IndexOf(f->lvAvail, "Later"), -1);
     f->WatcherNotify(nullptr, TWatchAction::waAdded, "Later");
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, "Later") >= 0);
+}
+
+void TestMainForm::changeSkippedDuringEditIsMadeUp()
+{
+    TGameFixture fx;
+    fx.AddMod("A");
+    TfrmMainForm *f = fx.Open();
+    // Only the notification below may tell the window about the new folder.
+    f->FDirectoryWatch->Stop();
+    f->lvAvail->item(0)->setSelected(true);
+    f->pumRenameClick();
+    QVERIFY(f->lvAvail->IsEditing());
+    fx.AddMod("Later");
+    f->WatcherNotify(nullptr, TWatchAction::waAdded, "Later");
+    QVERIFY(f->lvAvail->IsEditing());
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"A"});
+
+    QTest::keyClick(f->lvAvail->findChild<QLineEdit *>(), Qt::Key_Escape);
+    QTRY_COMPARE(TGameFixture::Captions(f->lvAvail), (QStringList{"A", "Later"}));
 }
 
 void TestMainForm::dragOntoSameListIsRefused()

@@ -5,6 +5,7 @@
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
 #include "platform/ini.h"
+#include "support/permissions.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -14,12 +15,14 @@
 
 namespace {
 
-// Answers the first-run window once it is shown: sets the text, then OK or a forced close.
+// Answers the first-run window once it is shown: runs tryFirst (if set) and notes whether the
+// window is still open after it, then sets the text and presses OK.
 struct FirstRunAnswer {
     QString text = "MODS";
-    bool pressOk = true;
+    std::function<void(TfrmMFNm *)> tryFirst;
     bool seen = false;
     bool mainVisibleMeanwhile = false;
+    bool openAfterTries = false;
     QTimer timer; // stops with this object
 
     void Arm()
@@ -36,11 +39,13 @@ struct FirstRunAnswer {
         timer.stop();
         seen = true;
         mainVisibleMeanwhile = frmMainForm && frmMainForm->isVisible();
+        if (tryFirst) {
+            tryFirst(dialog);
+            QCoreApplication::processEvents();
+            openAfterTries = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        }
         dialog->txtMFNm->setText(text);
-        if (pressOk)
-            dialog->cmdOK->click();
-        else
-            dialog->reject();
+        dialog->cmdOK->click();
     }
 };
 
@@ -50,7 +55,8 @@ class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void firstStartAsksAndCreatesFolders();
-    void closedWithoutNameFallsBackToMods();
+    void firstRunLeftOnlyWithOkAndName_data();
+    void firstRunLeftOnlyWithOkAndName();
     void secondStartSkipsFirstRunAndRewritesFullPath();
     void missingFoldersAreRecreated();
     void geometry_data();
@@ -59,6 +65,8 @@ private slots:
     void firstRunFilter();
     void firstRunTextsFromGameFolder();
     void translationReachesMainWindow();
+    void readOnlyGameFolder_data();
+    void readOnlyGameFolder();
 };
 
 void TestStartup::firstStartAsksAndCreatesFolders()
@@ -85,21 +93,47 @@ void TestStartup::firstStartAsksAndCreatesFolders()
     QDir::setCurrent(oldCwd);
 }
 
-void TestStartup::closedWithoutNameFallsBackToMods()
+void TestStartup::firstRunLeftOnlyWithOkAndName_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::function<void(TfrmMFNm *)>>("attempt");
+
+    const auto esc = [](TfrmMFNm *w) { QTest::keyClick(w->txtMFNm, Qt::Key_Escape); };
+    const auto enter = [](TfrmMFNm *w) { QTest::keyClick(w->txtMFNm, Qt::Key_Return); };
+    const auto close = [](TfrmMFNm *w) { w->close(); };
+    const auto reject = [](TfrmMFNm *w) { w->reject(); };
+    const auto accept = [](TfrmMFNm *w) { w->accept(); };
+    for (const QString typed : {"", "Mine"}) {
+        const QByteArray field = typed.isEmpty() ? "empty" : "with a name";
+        QTest::addRow("Esc, %s", field.constData()) << typed << std::function<void(TfrmMFNm *)>(esc);
+        QTest::addRow("close, %s", field.constData()) << typed << std::function<void(TfrmMFNm *)>(close);
+        QTest::addRow("reject, %s", field.constData()) << typed << std::function<void(TfrmMFNm *)>(reject);
+    }
+    QTest::newRow("Enter, empty") << "" << std::function<void(TfrmMFNm *)>(enter);
+    QTest::newRow("accept, empty") << "" << std::function<void(TfrmMFNm *)>(accept);
+}
+
+void TestStartup::firstRunLeftOnlyWithOkAndName()
+{
+    QFETCH(QString, typed);
+    QFETCH(std::function<void(TfrmMFNm *)>, attempt);
     QTemporaryDir dir;
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
     FirstRunAnswer answer;
-    answer.text.clear();
-    answer.pressOk = false;
+    answer.text = "Chosen";
+    answer.tryFirst = [&](TfrmMFNm *window) {
+        window->txtMFNm->setText(typed);
+        attempt(window);
+    };
     answer.Arm();
     TScriptedDialogs dialogs;
     {
         TfrmMainForm form(&dialogs);
         QVERIFY(answer.seen);
-        QCOMPARE(IniFile(dir.path() + "/QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("MODS"));
-        QVERIFY(QFileInfo(dir.path() + "/MODS/!BACKUP").isDir());
+        QVERIFY(answer.openAfterTries);
+        QCOMPARE(IniFile(dir.path() + "/QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("Chosen"));
+        QVERIFY(QFileInfo(dir.path() + "/Chosen/!BACKUP").isDir());
     }
     QDir::setCurrent(oldCwd);
 }
@@ -226,6 +260,56 @@ void TestStartup::translationReachesMainWindow()
     QCOMPARE(f->cmdClose->text(), QString("Fermer"));
     QCOMPARE(f->pumRefresh->text(), QString("Actualiser"));
     QCOMPARE(f->cmdDisableAll->toolTip(), QString("Tout desactiver"));
+}
+
+void TestStartup::readOnlyGameFolder_data()
+{
+    QTest::addColumn<bool>("settingsWritable");
+    QTest::newRow("settings file writable") << true;
+    QTest::newRow("settings file read-only") << false;
+}
+
+void TestStartup::readOnlyGameFolder()
+{
+    QFETCH(bool, settingsWritable);
+    TGameFixture fx;
+    const QString settings = fx.game + "QVORA.ini";
+    QVERIFY(QFile::setPermissions(settings, settingsWritable ? QFile::ReadOwner | QFile::WriteOwner
+                                                             : QFile::ReadOwner));
+    QVERIFY(QFile::setPermissions(fx.game, QFile::ReadOwner | QFile::ExeOwner));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(fx.game, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const TPermissionsEnforced enforced;
+    if (TPermissionsEnforced::OpensFor(fx.game + "probe", O_WRONLY | O_CREAT))
+        QSKIP("Permissions do not stop this user from writing into folders.");
+
+    TfrmMainForm *f = fx.Open();
+    const bool watching = f->FDirectoryWatch && f->FDirectoryWatch->Running();
+    f->move(30, 40);
+    const QPoint place = f->pos();
+    f->close();
+
+    QStringList reports;
+    for (const TScriptedDialogs::Shown &shown : fx.dialogs.shown)
+        reports << shown.text;
+    const IniFile ini(settings);
+    if (settingsWritable) {
+        QCOMPARE(reports, QStringList());
+        QVERIFY(watching);
+        QCOMPARE(ini.readString("QVORA DETAILS", "FullPath", ""), QCoreApplication::applicationFilePath());
+        QCOMPARE(ini.readInt("FORM SIZE", "Main Left", -1), place.x());
+        QCOMPARE(ini.readInt("FORM SIZE", "Main Top", -1), place.y());
+        QCOMPARE(ini.readInt("FORM SIZE", "Main Width", -1), int(TfrmMainForm::DesignedWidth));
+    } else {
+        // The start-up and the close each say so; the watcher comes after the failing write.
+        const QString unable = "Unable to write to " + settings;
+        QCOMPARE(reports, QStringList({unable, unable}));
+        QVERIFY(!watching);
+        QCOMPARE(ini.readString("QVORA DETAILS", "FullPath", ""), QString());
+    }
+    QCOMPARE(QDir(fx.game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"MODS", "QVORA.ini"}));
 }
 
 QTEST_MAIN(TestStartup)

@@ -149,6 +149,9 @@ void TestActivationRecord::readMods_data()
     QTest::newRow("not an integer reads 0") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "Junk" << 0;
     QTest::newRow("absent reads 0") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "Other" << 0;
     QTest::newRow("no file") << NoFile << QStringList() << "A" << 0;
+    const QByteArray twice("[MODS]\r\nA=1\r\nB=2\r\na=0\r\nB=5\r\n");
+    QTest::newRow("duplicated key: its first value") << twice << QStringList{"A", "B"} << "A" << 1;
+    QTest::newRow("duplicated key: listed once") << twice << QStringList{"A", "B"} << "b" << 2;
 }
 
 void TestActivationRecord::readMods()

@@ -1,5 +1,6 @@
 #include "base/error.h"
 #include "platform/textfile.h"
+#include "support/permissions.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@ private slots:
     void writeLinesBytes_data();
     void writeLinesBytes();
     void writeLinesReplacesWithoutLeftovers();
+    void writeLinesInReadOnlyFolder_data();
+    void writeLinesInReadOnlyFolder();
     void readLinesRoundTrip();
     void errors();
     void lineWriterFlushesEachLine();
@@ -113,6 +116,49 @@ void TestTextFile::writeLinesReplacesWithoutLeftovers()
     QCOMPARE(ReadBytes(path), QByteArray("new\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"list.txt"});
+}
+
+void TestTextFile::writeLinesInReadOnlyFolder_data()
+{
+    QTest::addColumn<bool>("inPlace");      // Replace::AtomicallyOrInPlace
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("atomically only") << false << true << false;
+    QTest::newRow("in place, file writable") << true << true << true;
+    QTest::newRow("in place, file read-only") << true << false << false;
+}
+
+void TestTextFile::writeLinesInReadOnlyFolder()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const QByteArray before("[A]\r\nKey=a value longer than the new one\r\n");
+    WriteBytes(path, before);
+    QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const TPermissionsEnforced enforced;
+    if (TPermissionsEnforced::OpensFor(dir.filePath("probe"), O_WRONLY | O_CREAT))
+        QSKIP("Permissions do not stop this user from writing into folders.");
+
+    QString error;
+    try {
+        textfile::writeLines(path, {"[A]", "Key=new"},
+                             inPlace ? textfile::Replace::AtomicallyOrInPlace : textfile::Replace::Atomically);
+    } catch (const QvoraError &e) {
+        error = e.message();
+    }
+    QCOMPARE(error.isEmpty(), written);
+    if (!written)
+        QVERIFY2(error.startsWith("Cannot write file \"" + path + "\""), qPrintable(error));
+    QCOMPARE(ReadBytes(path), written ? QByteArray("[A]\r\nKey=new\r\n") : before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.ini"});
 }
 
 void TestTextFile::readLinesRoundTrip()

@@ -1,10 +1,13 @@
 #include "watch/directorywatch.h"
 
+#include "support/permissions.h"
+
 #include <QtTest>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +44,11 @@ private slots:
     void records_data();
     void records();
     void deletedFolderEndsWatch();
+    void unreadableFoldersAreLeftOut();
+    void movedFolderEndsWatch_data();
+    void movedFolderEndsWatch();
+    void changesSurviveStopAndRestart_data();
+    void changesSurviveStopAndRestart();
     void stopIsPromptAndFinal();
     void overflowReportsUnknownChange();
 
@@ -48,12 +56,15 @@ private:
     QString root() const { return FTemp->path() + "/watched"; }
     QString outside() const { return FTemp->path() + "/outside"; }
     QString pathOf(const QString &name) const;
-    // Runs file operations written as "mkdir a", "write a", "append a", "chmod a", "mv a b",
-    // "rm a", "rmdir a" or "wait <record>"; "@out/" names a path in the folder beside root.
+    // Runs file operations written as "mkdir a", "mkpath a/b/c", "mkdir-locked a" (a folder
+    // nobody may read), "write a", "append a", "read a", "chmod a", "mv a b", "rm a",
+    // "rmdir a" or "wait <record>"; "@out/" names a path in the folder beside root, "@tmp/"
+    // one in the temporary folder that holds both.
     bool perform(const QStringList &operations);
     bool waitFor(const QString &record);
-    // Makes a marker entry and waits for it: every change made before it has been delivered.
-    QStringList settle();
+    // Makes a marker entry in folder (root when empty, else a name for perform ending in "/")
+    // and waits for it: every change made before it has been delivered.
+    QStringList settle(const QString &folder = QString());
 
     std::unique_ptr<QTemporaryDir> FTemp;
     std::unique_ptr<TDirectoryWatch> FWatch;
@@ -90,6 +101,8 @@ QString TestDirectoryWatch::pathOf(const QString &name) const
 {
     if (name.startsWith("@out/"))
         return outside() + name.mid(4);
+    if (name.startsWith("@tmp/"))
+        return FTemp->path() + name.mid(4);
     return root() + '/' + name;
 }
 
@@ -102,6 +115,13 @@ bool TestDirectoryWatch::perform(const QStringList &operations)
         bool done = false;
         if (command == "mkdir") {
             done = QDir().mkdir(path);
+        } else if (command == "mkpath") {
+            done = QDir().mkpath(path);
+        } else if (command == "mkdir-locked") {
+            done = ::mkdir(QFile::encodeName(path).constData(), 0) == 0;
+        } else if (command == "read") {
+            QFile file(path);
+            done = file.open(QIODevice::ReadOnly) && file.read(4) == "data";
         } else if (command == "write" || command == "append") {
             QFile file(path);
             done = file.open(command == "write" ? QIODevice::WriteOnly : QIODevice::Append)
@@ -132,10 +152,10 @@ bool TestDirectoryWatch::waitFor(const QString &record)
     return QTest::qWaitFor([&] { return FRecords.contains(record); }, 5000);
 }
 
-QStringList TestDirectoryWatch::settle()
+QStringList TestDirectoryWatch::settle(const QString &folder)
 {
-    const bool folder = FWatch->WatchOptions().contains(woDirName);
-    if (!perform({(folder ? "mkdir " : "write ") + QString("zz-marker")})
+    const bool asFolder = FWatch->WatchOptions().contains(woDirName);
+    if (!perform({(asFolder ? "mkdir " : "write ") + folder + "zz-marker"})
         || !waitFor("Added zz-marker"))
         return {"marker not delivered"};
     return FRecords.mid(0, FRecords.indexOf("Added zz-marker"));
@@ -316,6 +336,19 @@ void TestDirectoryWatch::records_data()
                                             << QStringList{"write a.txt"}
                                             << QStringList{"append a.txt"}
                                             << QStringList{"Modified a.txt"};
+    // Reading a folder is an access, which the default options watch: the watcher's own reads
+    // of the folders it follows are no changes.
+    const quint32 allOptions = TWatchOptions::full().bits();
+    QTest::newRow("nothing reported after start")
+        << true << allOptions << all << QStringList{"mkdir sub", "mkdir sub/deep", "write sub/deep/a.txt"}
+        << QStringList{} << QStringList{};
+    QTest::newRow("a folder tree made at once is only added")
+        << true << allOptions << all << QStringList{"mkdir sub"} << QStringList{"mkpath n1/n2/n3"}
+        << QStringList{"Added n1", "Added n1/n2", "Added n1/n2/n3"};
+    QTest::newRow("another program's read is reported")
+        << true << allOptions << all << QStringList{"mkdir sub", "write sub/a.txt"}
+        << QStringList{"mkdir new", "wait Added new", "read sub/a.txt"}
+        << QStringList{"Added new", "Modified sub/a.txt"};
     QTest::newRow("modification watched but left out of the actions")
         << false << TWatchOptions::full().bits() << TWatchActions::full().without(waModified).bits()
         << QStringList{"write a.txt"} << QStringList{"append a.txt", "rm a.txt"}
@@ -364,6 +397,118 @@ void TestDirectoryWatch::deletedFolderEndsWatch()
                             .arg((std::clock() - cpuBefore) * 1000 / CLOCKS_PER_SEC)));
 }
 
+void TestDirectoryWatch::unreadableFoldersAreLeftOut()
+{
+    const TPermissionsEnforced enforced;
+    QVERIFY(perform({"mkdir sub", "mkdir-locked locked"}));
+    const auto unlock = qScopeGuard([&] {
+        for (const QString name : {"locked", "later"})
+            QFile::setPermissions(pathOf(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (TPermissionsEnforced::OpensFor(pathOf("locked"), O_RDONLY | O_DIRECTORY))
+        QSKIP("Permissions do not stop this user from reading folders.");
+    FWatch->setDirectory(root());
+    FWatch->setWatchOptions(NameOptions);
+    FWatch->Start();
+    QVERIFY(FWatch->Running());
+
+    // One made while running is left out as well, and the rest is still watched.
+    QVERIFY(perform({"mkdir-locked later", "write sub/a.txt", "mkdir sub/deep", "write sub/deep/b.txt"}));
+    QCOMPARE(settle(), QStringList({"Added later", "Added sub/a.txt", "Added sub/deep",
+                                    "Added sub/deep/b.txt"}));
+    QVERIFY(FWatch->Running());
+}
+
+void TestDirectoryWatch::movedFolderEndsWatch_data()
+{
+    QTest::addColumn<QString>("watched"); // names for perform
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("movedTo");
+    QTest::addColumn<QString>("decoy");
+
+    QTest::newRow("the folder renamed") << "@out/w" << "@out/w" << "@out/w2" << "@out/w";
+    QTest::newRow("a folder above it renamed") << "@out/a/w" << "@out/a" << "@out/a2" << "@out/a/w";
+}
+
+void TestDirectoryWatch::movedFolderEndsWatch()
+{
+    QFETCH(QString, watched);
+    QFETCH(QString, moved);
+    QFETCH(QString, movedTo);
+    QFETCH(QString, decoy);
+    QVERIFY(perform({"mkpath " + watched}));
+    FWatch->setDirectory(pathOf(watched));
+    FWatch->setWatchOptions(NameOptions);
+    FWatch->Start();
+    FChanges = 0;
+
+    // A folder of the same names takes the old place: nothing of it may be reported.
+    const QString real = QString(watched).replace(moved, movedTo);
+    QVERIFY(perform({"mv " + moved + " " + movedTo, "mkpath " + decoy + "/d",
+                     "write " + decoy + "/d/decoy.txt", "mkdir " + real + "/d",
+                     "write " + decoy + "/d/late-decoy.txt"}));
+    const QString error = QString("Error: Error \"The watched folder %1 was moved or renamed\" in "
+                                  "watch thread. Error code: %2").arg(pathOf(watched)).arg(ENOENT);
+    QVERIFY(waitFor(error));
+    QTest::qWait(100);
+    QCOMPARE(FRecords.filter("decoy"), QStringList());
+    QCOMPARE(FRecords.last(), error);
+    QVERIFY(!FWatch->Running());
+    QCOMPARE(FChanges, 1);
+}
+
+void TestDirectoryWatch::changesSurviveStopAndRestart_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("readFor"); // ms the worker has to read the changes before the ending
+
+    for (const QString ending : {"stop", "actions", "options", "sub-tree"}) {
+        QTest::addRow("%s at once", qPrintable(ending)) << ending << 0;
+        QTest::addRow("%s after 300 ms", qPrintable(ending)) << ending << 300;
+    }
+}
+
+void TestDirectoryWatch::changesSurviveStopAndRestart()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, readFor);
+    FWatch->setDirectory(root());
+    FWatch->setWatchSubTree(false);
+    FWatch->setWatchOptions(NameOptions);
+    FWatch->Start();
+
+    // No event is handled from here on: what is delivered comes from the ending itself.
+    QStringList created, removed;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QString("f%1").arg(i, 3, 10, QChar('0'));
+        QVERIFY(perform({"write " + name}));
+        created << "Added " + name;
+        if (i < 50)
+            removed << "Removed " + name;
+    }
+    QThread::msleep(readFor);
+    if (ending == "stop")
+        FWatch->Stop();
+    else if (ending == "actions")
+        FWatch->setWatchActions(TWatchActions::full().without(waModified));
+    else if (ending == "options")
+        FWatch->setWatchOptions(NameOptions.with(woAttributes));
+    else if (ending == "sub-tree")
+        FWatch->setWatchSubTree(true);
+    QCOMPARE(FRecords, created);
+    QCOMPARE(FWatch->Running(), ending != "stop");
+
+    // The restarted watcher passes its changes on when stopped in its turn.
+    if (ending == "stop")
+        return;
+    FRecords.clear();
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(perform({"rm " + removed.at(i).section(' ', 1)}));
+    QThread::msleep(readFor);
+    FWatch->Stop();
+    QCOMPARE(FRecords, removed);
+}
+
 void TestDirectoryWatch::stopIsPromptAndFinal()
 {
     QVERIFY(perform({"mkdir sub", "mkdir sub/deep", "write sub/deep/a.txt"}));
@@ -376,7 +521,9 @@ void TestDirectoryWatch::stopIsPromptAndFinal()
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString("Stop took %1 ms").arg(timer.elapsed())));
     QVERIFY(!FWatch->Running());
 
-    // Nothing reaches the owner after Stop, not even what the worker had already passed on.
+    // Nothing reaches the owner after Stop has returned: what the worker had read was
+    // delivered by Stop itself.
+    QVERIFY(FRecords.contains("Added b.txt"));
     FRecords.clear();
     QVERIFY(perform({"write c.txt", "rm sub/deep/a.txt"}));
     QTest::qWait(200);
