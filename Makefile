@@ -1,7 +1,7 @@
 # Two entry points on a fresh Debian 12 machine: `make run` and `make test`.
 BUILD ?= build
 DEMO_COPY ?= $(BUILD)/demo-game
-PACKAGES := g++ cmake ninja-build ccache qt6-base-dev xvfb xauth dbus make
+PACKAGES := g++ cmake ninja-build ccache qt6-base-dev libarchive-dev xvfb xauth dbus make
 # The libFuzzer build needs clang and its fuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz

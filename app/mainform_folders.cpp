@@ -5,6 +5,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/archiveimport.h"
 #include "library/modfolders.h"
 #include "library/shellfileop.h"
 #include "platform/paths.h"
@@ -121,6 +122,7 @@ void TfrmMainForm::CreateFolderActions()
     connect(puAvail, &QMenu::aboutToShow, this, &TfrmMainForm::puAvailPopup);
     connect(puActiv, &QMenu::aboutToShow, this, &TfrmMainForm::puActivPopup);
     connect(lvAvail, &QListWidget::itemChanged, this, &TfrmMainForm::lvAvailEdited);
+    CreateArchiveImport();
 }
 
 bool TfrmMainForm::FolderEvent(QObject *watched, QEvent *event)
@@ -340,14 +342,18 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
 void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
 {
     const QString mods = Canonical(ModFolders.Mods);
-    QStringList folders;
+    QStringList folders, archives;
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isDir() && !IsInside(Canonical(path), mods))
             folders << QDir::cleanPath(info.absoluteFilePath());
+        else if (info.isFile() && IsArchiveName(path))
+            archives << info.absoluteFilePath();
     }
     if (!folders.isEmpty())
         ImportFolders(folders, copy);
+    if (!archives.isEmpty())
+        ImportArchives(archives);
 }
 
 void TfrmMainForm::pumExploreClick()
