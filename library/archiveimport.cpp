@@ -264,7 +264,8 @@ void TArchiveReader::WriteFile(archive *a, const TEntry &entry, const QString &t
         const int result = archive_read_data_block(a, &block, &size, &offset);
         if (result == ARCHIVE_EOF)
             break;
-        if (result < ARCHIVE_WARN)
+        // A warning here is a checksum that does not match: the content is damaged.
+        if (result != ARCHIVE_OK)
             ReadFailed(a, name);
         // A header may understate its size: the limit holds for what is really written.
         written += qint64(size);
