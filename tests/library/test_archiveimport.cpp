@@ -1,43 +1,15 @@
 // Archives built here by Python's zipfile and tarfile, unpacked into a real mods folder.
 #include "base/error.h"
 #include "library/archiveimport.h"
+#include "support/archives.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// Runs a Python script that writes the archive named by its first argument. The helpers W
-// (a zip entry from a name and bytes), RAW (a zip entry whose name is written as the given
-// bytes, without the UTF-8 flag) and T (a tar member of a type) are at hand.
-const char *const Prelude = R"PY(
-import sys, io, zipfile, tarfile
-out = sys.argv[1]
-class RawInfo(zipfile.ZipInfo):
-    def __init__(self, raw):
-        super().__init__('x'); self.raw = raw
-    def _encodeFilenameFlags(self):
-        return self.raw, self.flag_bits
-def W(z, name, data=b'x'):
-    z.writestr(zipfile.ZipInfo(name), data)
-def RAW(z, raw, data=b'x'):
-    z.writestr(RawInfo(raw), data)
-def T(t, name, kind=tarfile.REGTYPE, data=b'', link=''):
-    i = tarfile.TarInfo(name); i.type = kind; i.size = len(data); i.linkname = link
-    t.addfile(i, io.BytesIO(data) if data else None)
-)PY";
-
-void MakeArchive(const QString &path, const QString &script)
-{
-    QProcess python;
-    python.start("python3", {"-c", QString::fromUtf8(Prelude) + script, path});
-    QVERIFY2(python.waitForFinished(60000), "python3 did not finish");
-    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
-}
 
 // The mods folder's entries, hidden ones included: a refused or cancelled import leaves none.
 QStringList ModsEntries(const QString &mods)
