@@ -1,10 +1,12 @@
 # Two entry points on a fresh Debian 12 machine: `make run` and `make test`.
 BUILD ?= build
 DEMO_COPY ?= $(BUILD)/demo-game
-PACKAGES := g++ cmake ninja-build ccache qt6-base-dev xvfb xauth dbus make
+PACKAGES := g++ cmake ninja-build ccache qt6-base-dev libarchive-dev xvfb xauth dbus make
 # The libFuzzer build needs clang and its fuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
+# The archive benchmark measures against unzip.
+BENCH_PACKAGES := unzip
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := ini language installlog journal profile versionfile
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -68,6 +70,7 @@ crash-long: build
 	  ./tests/app/test_crash
 
 bench: deps $(BUILD)/build.ninja
+	$(call install_missing,$(BENCH_PACKAGES))
 	cmake --build $(BUILD) -j$$(nproc) --target $$(cd bench && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$$//')
 
 clean:

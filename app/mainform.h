@@ -106,6 +106,8 @@ public:
     QAction *pumsToFile;
     QFileDialog *odLoadProfile;
     QFileDialog *odSaveProfile;
+    QAction *pumImportArchive;
+    QFileDialog *odImportArchive;
     // Pop-up menus of the lists: folder actions, then the mod's documentation files.
     QMenu *puAvail;
     QAction *pumExplore;
@@ -177,12 +179,17 @@ public:
     void puActivPopup();
     // Deletes the selected available mods: into the trash, or permanently.
     void DeleteSelectedMods(bool permanently);
-    // Folders dropped from the file manager: moved (or copied) into the mods folder; files
-    // and whatever lies inside the mods folder already are ignored.
+    // Folders dropped from the file manager: moved (or copied) into the mods folder; archives
+    // become new mods (ImportArchives); other files and whatever lies inside the mods folder
+    // already are ignored.
     void lvAvailDropFiles(const QStringList &paths, bool copy);
     // Files dragged from outside the program over lvAvail (dropped: released there): true
     // when the event carries them and is taken.
     bool lvAvailWindowProc(QDropEvent *event, bool dropped);
+    // Mods from archives (mainform_archives.cpp): the tasks menu's entry, and each archive
+    // unpacked into a new mod folder named after it, with progress and Cancel.
+    void pumImportArchiveClick();
+    void ImportArchives(const QStringList &archives);
     // The tool tip of a mod of either list; empty when it has none.
     QString lvAvailInfoTip(const QString &caption) const;
 
@@ -239,6 +246,7 @@ private:
     void lvAvailMouseMove(TModListView *list, const QPoint &pos);
     bool ShowInfoTip(TModListView *list, QEvent *event);
     void ImportFolders(const QStringList &sources, bool copy);
+    void CreateArchiveImport();
     void ShowRefusal(const QString &text);
     void OpenDocumentation(TModListView *list, const QString &fileName);
 

@@ -5,6 +5,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/archiveimport.h"
 #include "library/modfolders.h"
 #include "library/shellfileop.h"
 #include "platform/paths.h"
@@ -126,6 +127,7 @@ void TfrmMainForm::CreateFolderActions()
         if (FRefreshAfterEdit && !lvAvail->IsEditing())
             RefreshLists();
     }, Qt::QueuedConnection);
+    CreateArchiveImport();
 }
 
 bool TfrmMainForm::FolderEvent(QObject *watched, QEvent *event)
@@ -345,14 +347,18 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
 void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
 {
     const QString mods = Canonical(ModFolders.Mods);
-    QStringList folders;
+    QStringList folders, archives;
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.isDir() && !IsInside(Canonical(path), mods))
             folders << QDir::cleanPath(info.absoluteFilePath());
+        else if (info.isFile() && IsArchiveName(path))
+            archives << info.absoluteFilePath();
     }
     if (!folders.isEmpty())
         ImportFolders(folders, copy);
+    if (!archives.isEmpty())
+        ImportArchives(archives);
 }
 
 void TfrmMainForm::pumExploreClick()

@@ -5,6 +5,8 @@ namespace {
 const QString ModsFolderSection = QStringLiteral("MODS FOLDER");
 const QString FormSizeSection = QStringLiteral("FORM SIZE");
 const QString DetailsSection = QStringLiteral("QVORA DETAILS");
+const QString ArchiveSection = QStringLiteral("ARCHIVE IMPORT");
+constexpr int DefaultArchiveMiB = 64 * 1024;
 
 } // namespace
 
@@ -53,4 +55,10 @@ void TGameSettings::SetMainWindowPlace(bool normal, const QRect &geometry)
 void TGameSettings::SetProgramPath(const QString &path)
 {
     FFile.writeString(DetailsSection, "FullPath", path);
+}
+
+qint64 TGameSettings::ArchiveSizeLimit() const
+{
+    const int mebibytes = FFile.readInt(ArchiveSection, "MaxUnpackedMiB", DefaultArchiveMiB);
+    return qint64(mebibytes > 0 ? mebibytes : DefaultArchiveMiB) << 20;
 }

@@ -33,6 +33,10 @@ public:
     // state, so that the last normal place is restored next time.
     void SetMainWindowPlace(bool normal, const QRect &geometry);
 
+    // [ARCHIVE IMPORT] MaxUnpackedMiB: the largest unpacked size of an archive that may be
+    // imported, in bytes; the default (64 GiB) when the key is missing or not a positive integer.
+    qint64 ArchiveSizeLimit() const;
+
     // [QVORA DETAILS] FullPath.
     void SetProgramPath(const QString &path);
 

@@ -1,0 +1,95 @@
+// Mods imported from archives: the tasks menu's entry with its file dialog, and archives
+// dropped onto the available list.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+#include "app/settings.h"
+#include "base/error.h"
+#include "i18n/xl8.h"
+#include "library/archiveimport.h"
+#include "library/modfolders.h"
+#include "platform/paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+// A name the mods folder does not hold yet (letter case aside) and no activated mod carries:
+// the archive's own (a stand-in when it has none), else that name followed by " (2)", " (3)", ...
+QString FreeModName(const TModFolders &folders, const QString &wanted)
+{
+    const auto free = [&](const QString &name) {
+        const QString twin = paths::resolveNoCase(folders.Mods, name);
+        return ModFolderNameProblem(name).isEmpty() && !QFileInfo::exists(twin) &&
+               !QFileInfo(twin).isSymLink() && !IsActivatedMod(folders, name);
+    };
+    const QString base = wanted.isEmpty() ? LookupMessage("Imported mod", "strArchiveDefaultName") : wanted;
+    if (free(base))
+        return base;
+    for (int n = 2;; ++n)
+        if (const QString name = QStringLiteral("%1 (%2)").arg(base).arg(n); free(name))
+            return name;
+}
+
+} // namespace
+
+void TfrmMainForm::CreateArchiveImport()
+{
+    pumImportArchive = new QAction("Import mod from archive...", puTasks);
+    pumImportArchive->setObjectName("pumImportArchive");
+    puTasks->insertAction(pumFind, pumImportArchive);
+    odImportArchive = new QFileDialog(this);
+    odImportArchive->setObjectName("odImportArchive");
+    odImportArchive->setAcceptMode(QFileDialog::AcceptOpen);
+    odImportArchive->setFileMode(QFileDialog::ExistingFile);
+    odImportArchive->setNameFilter(LookupMessage("Mod archives", "strArchiveFilter") + " (" +
+                                   ArchiveNamePatterns().join(u' ') + u')');
+    connect(pumImportArchive, &QAction::triggered, this, &TfrmMainForm::pumImportArchiveClick);
+}
+
+void TfrmMainForm::pumImportArchiveClick()
+{
+    const QString archive = FDialogs->OpenFile(odImportArchive);
+    if (!archive.isEmpty())
+        ImportArchives({archive});
+}
+
+void TfrmMainForm::ImportArchives(const QStringList &archives)
+{
+    const QString title = LookupMessage("Import mod from archive", "strArchiveImportTitle");
+    const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
+    for (const QString &archive : archives) {
+        const QString wanted = ArchiveModName(archive);
+        const QString name = FreeModName(ModFolders, wanted);
+        bool done = false;
+        try {
+            done = ImportArchive(archive, ModFolders.Mods, name, {limit, MaxArchiveEntries},
+                                 [&](const QString &text, int percent) {
+                                     return FDialogs->Progress(this, title, text, percent);
+                                 });
+            FDialogs->EndProgress();
+        } catch (const QvoraError &e) {
+            FDialogs->EndProgress();
+            FDialogs->MessageBox(this, e.message(), title, TDialogs::btOk, TDialogs::icError);
+        }
+        if (!done)
+            return;
+        if (name == wanted)
+            continue; // the directory watcher shows it
+        // The archive's name was taken: the mod came in under a free name, which is offered
+        // for editing at once.
+        RefreshLists();
+        for (int i = 0; i < lvAvail->count(); ++i)
+            if (QListWidgetItem *item = lvAvail->item(i); item->text() == name) {
+                lvAvail->clearSelection();
+                item->setSelected(true);
+                lvAvail->setCurrentItem(item);
+                lvAvail->scrollToItem(item);
+                lvAvail->editItem(item);
+            }
+        return;
+    }
+}

@@ -1,0 +1,146 @@
+// Archives imported from the tasks menu and dropped onto the available list.
+#include "support/archives.h"
+#include "support/fixture.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace {
+
+const char *const GoodZip = "with zipfile.ZipFile(out, 'w') as z:\n W(z, 'Top/data/x.dat', b'x'); W(z, 'Top/readme.txt')";
+
+QStringList HiddenAndAll(const QString &mods)
+{
+    return QDir(mods).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The mods folder's entries (hidden ones included) that were not there before: the program
+// keeps records of its own there.
+QStringList Added(const QString &mods, const QStringList &before)
+{
+    QStringList entries = HiddenAndAll(mods);
+    entries.removeIf([&](const QString &name) { return before.contains(name); });
+    return entries;
+}
+
+} // namespace
+
+class TestArchiveWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void importFromMenu();
+    void dropImports();
+    void takenNameOpensRename();
+    void refusalsAreShown_data();
+    void refusalsAreShown();
+    void cancelLeavesNothing();
+};
+
+void TestArchiveWindow::importFromMenu()
+{
+    TGameFixture fx;
+    MakeArchive(fx.game + "outside/Cool Mod.zip", GoodZip);
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    QCOMPARE(f->pumImportArchive->text(), QString("Import mod from archive..."));
+    const QList<QAction *> entries = f->puTasks->actions();
+    QCOMPARE(entries.indexOf(f->pumImportArchive), entries.indexOf(f->pumImportMod) + 1);
+    QVERIFY(f->odImportArchive->nameFilters().join(' ').contains("*.zip *.7z *.rar *.tar"));
+
+    // Cancelled file dialog: nothing happens.
+    f->pumImportArchive->trigger();
+    QCOMPARE(fx.dialogs.progressCalls, 0);
+
+    fx.dialogs.fileToOpen = fx.game + "outside/Cool Mod.zip";
+    f->pumImportArchive->trigger();
+    QVERIFY(fx.dialogs.progressCalls > 0);
+    QCOMPARE(fx.dialogs.progressEnds, 1);
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    QCOMPARE(ReadBytes(fx.mods + "Cool Mod/data/x.dat"), QByteArray("x"));
+    QCOMPARE(Added(fx.mods, before), QStringList{"Cool Mod"});
+    // The list follows through the directory watcher.
+    QTRY_VERIFY(TGameFixture::IndexOf(f->lvAvail, "Cool Mod") >= 0);
+}
+
+void TestArchiveWindow::dropImports()
+{
+    TGameFixture fx;
+    MakeArchive(fx.game + "outside/Dropped.tar.gz", "with tarfile.open(out, 'w:gz') as t:\n T(t, 'a.txt', data=b'a')");
+    WriteBytes(fx.game + "outside/notes.txt", "not an archive");
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    f->lvAvailDropFiles({fx.game + "outside/Dropped.tar.gz", fx.game + "outside/notes.txt"}, false);
+    QCOMPARE(ReadBytes(fx.mods + "Dropped/a.txt"), QByteArray("a"));
+    QCOMPARE(Added(fx.mods, before), QStringList{"Dropped"});
+    // The archive itself stays where it was.
+    QVERIFY(QFileInfo::exists(fx.game + "outside/Dropped.tar.gz"));
+    QTRY_VERIFY(TGameFixture::IndexOf(f->lvAvail, "Dropped") >= 0);
+}
+
+void TestArchiveWindow::takenNameOpensRename()
+{
+    TGameFixture fx;
+    fx.AddMod("cool mod", {"mine.txt"});
+    MakeArchive(fx.game + "outside/Cool Mod.zip", GoodZip);
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    fx.dialogs.fileToOpen = fx.game + "outside/Cool Mod.zip";
+    f->pumImportArchive->trigger();
+    QCOMPARE(ReadBytes(fx.mods + "cool mod/mine.txt"), QByteArray("content of cool mod/mine.txt"));
+    QCOMPARE(ReadBytes(fx.mods + "Cool Mod (2)/data/x.dat"), QByteArray("x"));
+    // The free name is offered for editing at once.
+    QVERIFY(f->lvAvail->IsEditing());
+    QCOMPARE(f->lvAvail->currentItem()->text(), QString("Cool Mod (2)"));
+}
+
+void TestArchiveWindow::refusalsAreShown_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("zip-slip") << ""
+        << "with zipfile.ZipFile(out, 'w') as z:\n W(z, '../escape.txt')"
+        << "its entry \"../escape.txt\" leads out of its folder with \"..\".";
+    QTest::newRow("limit of the settings") << "[ARCHIVE IMPORT]\r\nMaxUnpackedMiB=1\r\n"
+        << "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n W(z, 'big.bin', bytes(2 << 20))"
+        << "unpacked it would take more than 1048576 bytes, the limit of the settings.";
+}
+
+void TestArchiveWindow::refusalsAreShown()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, script);
+    QFETCH(QString, reason);
+    TGameFixture fx;
+    WriteBytes(fx.game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n" + settings.toUtf8());
+    MakeArchive(fx.game + "outside/Bad.zip", script);
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    fx.dialogs.fileToOpen = fx.game + "outside/Bad.zip";
+    f->pumImportArchive->trigger();
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QCOMPARE(fx.dialogs.shown.first().icon, TDialogs::icError);
+    QCOMPARE(fx.dialogs.shown.first().text,
+             "The archive \"" + fx.game + "outside/Bad.zip\" cannot be imported: " + reason);
+    QCOMPARE(Added(fx.mods, before), QStringList());
+    QVERIFY(!QFileInfo::exists(fx.game + "escape.txt"));
+}
+
+void TestArchiveWindow::cancelLeavesNothing()
+{
+    TGameFixture fx;
+    MakeArchive(fx.game + "outside/Big.zip",
+                "import os\nwith zipfile.ZipFile(out, 'w') as z:\n for i in range(40): W(z, 'f%d.bin' % i, os.urandom(4 << 20))");
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    fx.dialogs.fileToOpen = fx.game + "outside/Big.zip";
+    fx.dialogs.cancelAtProgress = 3;
+    f->pumImportArchive->trigger();
+    QCOMPARE(fx.dialogs.progressEnds, 1);
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    QCOMPARE(Added(fx.mods, before), QStringList());
+}
+
+QTEST_MAIN(TestArchiveWindow)
+#include "test_archive_window.moc"
