@@ -1,11 +1,11 @@
 #include "app/mainform.h"
 
 #include "app/application.h"
-#include "base/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
 #include "app/modfldrsel.h"
 #include "app/settings.h"
+#include "base/console.h"
 #include "base/error.h"
 #include "base/version.h"
 #include "engine/activationrecord.h"
@@ -13,6 +13,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/archiveimport.h"
 #include "platform/collate.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
@@ -323,6 +324,7 @@ void TfrmMainForm::RecoverAtStart()
     QString text;
     try {
         text = RecoverInterrupted(ModFolders);
+        RemoveInterruptedImports(ModFolders.Mods);
     } catch (const QvoraError &e) {
         text = e.message();
     }

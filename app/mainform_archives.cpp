@@ -60,6 +60,8 @@ void TfrmMainForm::pumImportArchiveClick()
 void TfrmMainForm::ImportArchives(const QStringList &archives)
 {
     const QString title = LookupMessage("Import mod from archive", "strArchiveImportTitle");
+    // Held so that the start-up clean-up of interrupted imports never meets a running one.
+    const TWriterScope writing(*FWriterLock);
     const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
     for (const QString &archive : archives) {
         const QString wanted = ArchiveModName(archive);

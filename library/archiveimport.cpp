@@ -30,6 +30,23 @@
 
 namespace {
 
+const QString ImportFolderPrefix = QStringLiteral(".qvora-import-");
+
+} // namespace
+
+void RemoveInterruptedImports(const QString &modsFolder)
+{
+    const QStringList leftovers = QDir(modsFolder).entryList({ImportFolderPrefix + u'*'},
+                                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers) {
+        if (!QDir(modsFolder + name).removeRecursively())
+            throw QvoraError(QStringLiteral("Cannot remove \"%1\", left by an interrupted archive import.")
+                                 .arg(modsFolder + name));
+    }
+}
+
+namespace {
+
 QString Msg(const char *text, const char *key, const QVariantList &args = {})
 {
     return FormatMessage(LookupMessage(QString::fromUtf8(text), QString::fromLatin1(key)), args);
@@ -427,7 +444,7 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
                              "strArchiveNoSpace",
                              {archivePath, QLocale::c().toString(reader.DeclaredSize()), QLocale::c().toString(available)}));
     // Hidden, so that the lists never show the mod before it is complete.
-    QTemporaryDir temporary(modsFolder + QStringLiteral(".qvora-import-XXXXXX"));
+    QTemporaryDir temporary(modsFolder + ImportFolderPrefix + QStringLiteral("XXXXXX"));
     if (!temporary.isValid())
         throw QvoraError(Msg("Cannot create a temporary folder in \"%s\": %s.", "strArchiveNoTemp",
                              {modsFolder, temporary.errorString()}));

@@ -48,5 +48,10 @@ struct TArchiveLimits {
 // a link, a device, too many entries, too large for the limit or the free space, damaged or
 // password-protected) or cannot be unpacked, and when modName is taken. Whatever the outcome,
 // nothing is left behind but the complete mod folder.
+// Removes the temporary folders that imports interrupted by a crash left in the mods folder
+// (hidden, ".qvora-import-" and a suffix). Only call it while no import runs: the writer lock
+// is held around every import.
+void RemoveInterruptedImports(const QString &modsFolder);
+
 bool ImportArchive(const QString &archivePath, const QString &modsFolder, const QString &modName,
                    const TArchiveLimits &limits, const TArchiveProgress &progress);

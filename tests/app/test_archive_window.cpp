@@ -29,6 +29,7 @@ QStringList Added(const QString &mods, const QStringList &before)
 class TestArchiveWindow : public QObject {
     Q_OBJECT
 private slots:
+    void interruptedImportRemovedAtStart();
     void importFromMenu();
     void dropImports();
     void takenNameOpensRename();
@@ -36,6 +37,20 @@ private slots:
     void refusalsAreShown();
     void cancelLeavesNothing();
 };
+
+// An import killed part-way leaves its hidden temporary folder; the next start removes it
+// and nothing else.
+void TestArchiveWindow::interruptedImportRemovedAtStart()
+{
+    TGameFixture fx;
+    WriteBytes(fx.mods + ".qvora-import-a1B2c3/mod/data/x.dat", "half");
+    WriteBytes(fx.mods + ".keep/x.txt", "other");
+    WriteBytes(fx.mods + "Mod/x.txt", "mod");
+    fx.Open();
+    QVERIFY(!QFileInfo::exists(fx.mods + ".qvora-import-a1B2c3"));
+    QCOMPARE(ReadBytes(fx.mods + ".keep/x.txt"), QByteArray("other"));
+    QCOMPARE(ReadBytes(fx.mods + "Mod/x.txt"), QByteArray("mod"));
+}
 
 void TestArchiveWindow::importFromMenu()
 {
