@@ -123,7 +123,12 @@ private:
             MustMove(gamePath, target.Backup + backupName);
             target.BackupNames.add(backupName);
         }
-        const fileops::Status copied = fileops::copyFileReplace(modFile, gamePath);
+        // Where nothing stands any more (or ever stood) the copy is written in place: the
+        // journal says so, and a copy cut short is removed by the roll-back. A file that stays
+        // to be replaced (an older backup of its name was kept) is replaced whole by a rename.
+        const bool replaces = step.GameExisted && !step.BackupMade;
+        const fileops::Status copied = replaces ? fileops::copyFileReplace(modFile, gamePath)
+                                                : fileops::copyFileNew(modFile, gamePath);
         if (!copied)
             throw QvoraError(FormatMessage(
                 LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),

@@ -68,6 +68,10 @@ Status moveFileNoReplace(const QString &from, const QString &to);
 // written to a temporary name and renamed into place, so a failed or interrupted copy leaves
 // no torn file at the target. Only regular files are copied; opening never blocks.
 Status copyFileReplace(const QString &from, const QString &to);
+// Copies a file to a target that must not exist yet (EEXIST otherwise), written in place:
+// for callers that have recorded beforehand that nothing stood there, so that a copy cut
+// short is known to be theirs and removed. It spares the rename of copyFileReplace.
+Status copyFileNew(const QString &from, const QString &to);
 // Told the bytes written since its last call while a long copy runs; returning false stops
 // the copy.
 using CopyProgress = std::function<bool(qint64 bytes)>;

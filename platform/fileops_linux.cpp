@@ -425,6 +425,38 @@ Status copyFileReplace(const QString &from, const QString &to, const CopyProgres
     return {};
 }
 
+Status copyFileNew(const QString &from, const QString &to)
+{
+    struct stat st;
+    Status status;
+    const int in = openRegularForRead(encoded(from), st, status);
+    if (in < 0)
+        return status;
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace)) {
+        ::close(in);
+        return {injected};
+    }
+    const QByteArray target = encoded(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        status = fromErrno();
+        ::close(in);
+        return status;
+    }
+    bool ok = writeCopy(in, out, st, CopyProgress());
+    int error = ok ? 0 : errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    ::close(in);
+    if (!ok) {
+        ::unlink(target.constData());
+        return {error ? error : EIO};
+    }
+    return {};
+}
+
 Status deleteFile(const QString &path)
 {
     if (const int injected = faulthook::beforeChange(faulthook::Other))
