@@ -70,6 +70,14 @@ bool TQtDialogs::ExecWarning(QDialog *window, const QString &report)
     return window->exec() == QDialog::Accepted;
 }
 
+bool TQtDialogs::ExecModal(QDialog *window)
+{
+    if (IsHeadless())
+        return false;
+    window->exec();
+    return true;
+}
+
 static QString RunFileDialog(QWidget *dialog)
 {
     if (IsHeadless())

@@ -4,7 +4,7 @@
 #include "base/console.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
-#include "app/modfldrsel.h"
+#include "app/firstrun.h"
 #include "app/settings.h"
 #include "base/error.h"
 #include "base/version.h"
@@ -77,7 +77,7 @@ void TfrmMainForm::FormCreate()
     StyleBanner();
     InstallForwardedCommandHook();
     const QString game = paths::withTrailingSlash(QDir::currentPath());
-    ModFolders = TModFolders::ForGame(game, ModsFolderName(game));
+    ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
     lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
     lblAppPath->adjustSize();
     CreateStores();
@@ -113,6 +113,10 @@ void TfrmMainForm::InstallForwardedCommandHook()
 {
     InstallCopyDataHook(
         [this] {
+            // Without a screen there is nothing to raise (the platform would say so on
+            // standard error).
+            if (IsHeadless())
+                return;
             if (isMinimized())
                 showNormal();
             raise();
@@ -126,24 +130,6 @@ void TfrmMainForm::InstallForwardedCommandHook()
                 return -1;
             }
         });
-}
-
-// The stored name; on the first start the one the user chooses in the first-run window,
-// stored from then on.
-QString TfrmMainForm::ModsFolderName(const QString &game)
-{
-    TGameSettings settings(game);
-    QString name = settings.ModsFolderName();
-    if (!name.isEmpty())
-        return name;
-    TfrmMFNm firstRun(game, this);
-    firstRun.exec();
-    name = firstRun.txtMFNm->text();
-    // The mods folder must never be the game folder itself.
-    if (name.isEmpty())
-        name = "MODS";
-    settings.SetModsFolderName(name);
-    return name;
 }
 
 // The backup store and the install-log folder, hidden.

@@ -213,7 +213,6 @@ private:
     void FormCreate();
     void StyleBanner();
     void InstallForwardedCommandHook();
-    QString ModsFolderName(const QString &game);
     void CreateStores();
     void FormShow();
     void FormActivate();
