@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/firstrun.h"
 #include "app/settings.h"
+#include "app/windowplace.h"
 #include "base/error.h"
 #include "base/version.h"
 #include "engine/activationrecord.h"
@@ -151,13 +152,14 @@ void TfrmMainForm::RestoreGeometry()
         setWindowState(Qt::WindowMaximized);
         return;
     }
-    const QRect screenRect = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int height = place.Height.value_or(DesignedHeight);
-    const int left = place.Left.value_or(screenRect.width() / 2 - DesignedWidth / 2);
-    const int top = place.Top.value_or(screenRect.height() / 2 - height / 2);
-    const int width = place.Width.value_or(DesignedWidth);
-    move(left, top);
-    resize(width, height);
+    const QRect primary = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect desktop;
+    for (const QScreen *each : QGuiApplication::screens())
+        desktop |= each->availableGeometry();
+    const QRect placed = FitMainWindowPlace(place, desktop.isEmpty() ? primary : desktop, primary,
+                                            QSize(DesignedWidth, DesignedHeight));
+    move(placed.topLeft());
+    resize(placed.size());
     setWindowState(Qt::WindowNoState);
 }
 
