@@ -38,6 +38,11 @@ public:
     virtual void EndProgress() = 0;
 };
 
+// Hides the completion pop-ups of a window's fields. A file dialog that closes while its file
+// name's completion list is open (fast typing, then Enter) leaves that list floating over the
+// main window, where it swallows the next click.
+void HideCompletionPopups(QWidget *window);
+
 // True without a screen (the offscreen platform, for scripts): nobody can answer a window.
 bool IsHeadless();
 

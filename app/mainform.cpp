@@ -253,6 +253,9 @@ void TfrmMainForm::FormDestroy()
 
 bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A caption changed (a translation): the middle column takes its new width.
+    if (watched == this && event->type() == QEvent::LayoutRequest)
+        LayOutComponents();
     if (watched == sbPanel1 && event->type() == QEvent::Resize) {
         // The progress bar fills status panel 1, less 15 pixels at its right.
         pbProgress->setGeometry(0, 0, sbPanel1->width() - 15, sbPanel1->height());

@@ -222,6 +222,10 @@ private:
     void SaveGeometry();
     void StartWatcher();
     void SetStatusText(const QString &text);
+    // The buttons' and link labels' width between the lists (mainform_layout.cpp).
+    static constexpr int MinListWidth = 150;
+    int MiddleColumnWidth() const;
+    void LayOutComponents();
     void UpdateButtons();
     void RecoverAtStart();
     void ReportRecovery(const QString &text);

@@ -140,7 +140,10 @@ void TfrmMainForm::ShowModSummaryStatus()
 
 void TfrmMainForm::SetStatusText(const QString &text)
 {
-    sbPanel0->setText(text);
+    // The status line holds one line: a translated text's line breaks become blanks.
+    sbPanel0->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "))
+                          .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                          .replace(QLatin1Char('\r'), QLatin1Char(' ')));
     sbStatus->repaint();
 }
 
