@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QtEndian>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -56,12 +56,6 @@ void appendLe32(QByteArray &bytes, quint32 value)
 quint32 readLe32(const QByteArray &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-void printError(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
 }
 
 // The reply, or only its result when the command was taken (its first word already sent).
@@ -151,7 +145,7 @@ void startListening(const QString &socketPath)
     QLocalServer::removeServer(socketPath);
     if (!server->listen(socketPath)) {
         // Never keep the user out: run on, only later starts cannot reach this instance.
-        printError(QStringLiteral("Unable to receive command lines from later starts on \"%1\": %2")
+        PrintError(QStringLiteral("Unable to receive command lines from later starts on \"%1\": %2")
                        .arg(socketPath, server->errorString()));
         return;
     }
@@ -160,6 +154,12 @@ void startListening(const QString &socketPath)
 }
 
 } // namespace
+
+void PrepareRuntimeFolder()
+{
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(instancerecord::runtimeFolder()));
+}
 
 bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
                    const QStringList &args, int &forwardedResult)
@@ -179,7 +179,7 @@ bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
             QString failure;
             if (!SendParamsToInstance(socket, args, forwardedResult, failure)) {
                 forwardedResult = -1;
-                printError(QStringLiteral("The running instance did not carry out the command line: %1")
+                PrintError(QStringLiteral("The running instance did not carry out the command line: %1")
                                .arg(failure));
             }
             return true;
@@ -294,7 +294,7 @@ TCopyDataReply CopyDataHook(const TCopyData &message)
     try {
         return {1, processParams(params)};
     } catch (const std::exception &error) {
-        printError(QString::fromUtf8(error.what()));
+        PrintError(QString::fromUtf8(error.what()));
         return {};
     }
 }
@@ -358,6 +358,6 @@ void ReportCommandResult(int target, int result, bool printToStdout)
         QStringLiteral("/"), QStringLiteral("org.qvora.Command"), QStringLiteral("QVORA"));
     signal << qint32(target) << qint32(result);
     if (!bus.send(signal))
-        printError(QStringLiteral("Unable to send the command result on the session bus: %1")
+        PrintError(QStringLiteral("Unable to send the command result on the session bus: %1")
                        .arg(bus.lastError().message()));
 }

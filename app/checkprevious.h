@@ -35,6 +35,12 @@ enum TForwardKind {
     fkParams     // a command line (possibly empty after dropping "/x")
 };
 
+// Called before the application object exists. Without XDG_RUNTIME_DIR (a root shell, cron,
+// ssh) Qt prints a warning that scripts reading both streams take for an error: the variable
+// is set to the private folder that holds the instance record. Raises QvoraError when that
+// folder is not private.
+void PrepareRuntimeFolder();
+
 // Called first thing at start. Becomes the first instance (false) when no live instance
 // of this executable serves this game folder, or when the running one's socket does not
 // answer. Otherwise (true) the running instance is asked to raise its window and to carry

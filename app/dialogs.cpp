@@ -4,6 +4,8 @@
 #include "i18n/xl8.h"
 #include "update/browsefolder.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -12,6 +14,13 @@
 #include <QUrl>
 
 #include <algorithm>
+
+void HideCompletionPopups(QWidget *window)
+{
+    for (QCompleter *completer : window->findChildren<QCompleter *>())
+        if (completer->popup())
+            completer->popup()->hide();
+}
 
 bool IsHeadless()
 {
@@ -70,12 +79,24 @@ bool TQtDialogs::ExecWarning(QDialog *window, const QString &report)
     return window->exec() == QDialog::Accepted;
 }
 
+bool TQtDialogs::ExecModal(QDialog *window)
+{
+    if (IsHeadless())
+        return false;
+    window->exec();
+    return true;
+}
+
 static QString RunFileDialog(QWidget *dialog)
 {
     if (IsHeadless())
         return {};
     auto *fd = qobject_cast<QFileDialog *>(dialog);
-    if (!fd || fd->exec() != QDialog::Accepted || fd->selectedFiles().isEmpty())
+    if (!fd)
+        return {};
+    const int result = fd->exec();
+    HideCompletionPopups(fd);
+    if (result != QDialog::Accepted || fd->selectedFiles().isEmpty())
         return {};
     return fd->selectedFiles().first();
 }

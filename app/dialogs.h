@@ -21,6 +21,9 @@ public:
     // Shows the warning before enabling (a window with Yes and No) and waits for the answer;
     // true for Yes. report is the warning's text, for places where the window cannot show.
     virtual bool ExecWarning(QDialog *window, const QString &report) = 0;
+    // Shows a window that only the user can answer (the first-run window) and waits until it
+    // has closed; false, without showing it, when nobody can answer (no screen).
+    virtual bool ExecModal(QDialog *window) = 0;
     // Open and save file dialogs; an empty result means the user cancelled.
     virtual QString OpenFile(QWidget *dialog) = 0;
     virtual QString SaveFile(QWidget *dialog) = 0;
@@ -35,6 +38,11 @@ public:
     virtual void EndProgress() = 0;
 };
 
+// Hides the completion pop-ups of a window's fields. A file dialog that closes while its file
+// name's completion list is open (fast typing, then Enter) leaves that list floating over the
+// main window, where it swallows the next click.
+void HideCompletionPopups(QWidget *window);
+
 // True without a screen (the offscreen platform, for scripts): nobody can answer a window.
 bool IsHeadless();
 
@@ -47,6 +55,7 @@ public:
     TQtDialogs();
     ~TQtDialogs() override;
     bool ExecWarning(QDialog *window, const QString &report) override;
+    bool ExecModal(QDialog *window) override;
     TAnswer MessageBox(QWidget *parent, const QString &text, const QString &title,
                        TButtons buttons, TIcon icon) override;
     QString OpenFile(QWidget *dialog) override;

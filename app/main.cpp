@@ -25,6 +25,12 @@ int main(int argc, char **argv)
                    "QT_QPA_PLATFORM=offscreen for scripted command lines.");
         return 1;
     }
+    try {
+        PrepareRuntimeFolder();
+    } catch (const QvoraError &e) {
+        PrintError(e.message());
+        return 1;
+    }
     TApplication app(argc, argv);
     QApplication::setApplicationName("Modvane");
     const QStringList args = QApplication::arguments().mid(1);

@@ -3,8 +3,9 @@
 #include "app/application.h"
 #include "app/checkprevious.h"
 #include "app/dialogs.h"
-#include "app/modfldrsel.h"
+#include "app/firstrun.h"
 #include "app/settings.h"
+#include "app/windowplace.h"
 #include "base/console.h"
 #include "base/error.h"
 #include "base/version.h"
@@ -78,7 +79,7 @@ void TfrmMainForm::FormCreate()
     StyleBanner();
     InstallForwardedCommandHook();
     const QString game = paths::withTrailingSlash(QDir::currentPath());
-    ModFolders = TModFolders::ForGame(game, ModsFolderName(game));
+    ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
     lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
     lblAppPath->adjustSize();
     CreateStores();
@@ -114,6 +115,10 @@ void TfrmMainForm::InstallForwardedCommandHook()
 {
     InstallCopyDataHook(
         [this] {
+            // Without a screen there is nothing to raise (the platform would say so on
+            // standard error).
+            if (IsHeadless())
+                return;
             if (isMinimized())
                 showNormal();
             raise();
@@ -127,24 +132,6 @@ void TfrmMainForm::InstallForwardedCommandHook()
                 return -1;
             }
         });
-}
-
-// The stored name; on the first start the one the user chooses in the first-run window,
-// stored from then on.
-QString TfrmMainForm::ModsFolderName(const QString &game)
-{
-    TGameSettings settings(game);
-    QString name = settings.ModsFolderName();
-    if (!name.isEmpty())
-        return name;
-    TfrmMFNm firstRun(game, this);
-    firstRun.exec();
-    name = firstRun.txtMFNm->text();
-    // The mods folder must never be the game folder itself.
-    if (name.isEmpty())
-        name = "MODS";
-    settings.SetModsFolderName(name);
-    return name;
 }
 
 // The backup store and the install-log folder, hidden.
@@ -166,14 +153,15 @@ void TfrmMainForm::RestoreGeometry()
         setWindowState(Qt::WindowMaximized);
         return;
     }
-    // Centred on the whole screen, panels included.
-    const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
-    const int height = place.Height.value_or(DesignedHeight);
-    const int left = place.Left.value_or(screenRect.width() / 2 - DesignedWidth / 2);
-    const int top = place.Top.value_or(screenRect.height() / 2 - height / 2);
-    const int width = place.Width.value_or(DesignedWidth);
-    move(left, top);
-    resize(width, height);
+    // Centred on the whole screen, panels included; a stored place is brought within the screens.
+    const QRect primary = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+    QRect desktop;
+    for (const QScreen *each : QGuiApplication::screens())
+        desktop |= each->geometry();
+    const QRect placed = FitMainWindowPlace(place, desktop.isEmpty() ? primary : desktop, primary,
+                                            QSize(DesignedWidth, DesignedHeight));
+    move(placed.topLeft());
+    resize(placed.size());
     setWindowState(Qt::WindowNoState);
 }
 
@@ -267,6 +255,9 @@ void TfrmMainForm::FormDestroy()
 
 bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // A caption changed (a translation): the middle column takes its new width.
+    if (watched == this && event->type() == QEvent::LayoutRequest)
+        LayOutComponents();
     if (watched == sbPanel1 && event->type() == QEvent::Resize) {
         // The progress bar fills status panel 1, less 15 pixels at its right.
         pbProgress->setGeometry(0, 0, sbPanel1->width() - 15, sbPanel1->height());

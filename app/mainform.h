@@ -220,7 +220,6 @@ private:
     void FormCreate();
     void StyleBanner();
     void InstallForwardedCommandHook();
-    QString ModsFolderName(const QString &game);
     void CreateStores();
     void FormShow();
     void FormActivate();
@@ -230,6 +229,10 @@ private:
     void SaveGeometry();
     void StartWatcher();
     void SetStatusText(const QString &text);
+    // The buttons' and link labels' width between the lists (mainform_layout.cpp).
+    static constexpr int MinListWidth = 150;
+    int MiddleColumnWidth() const;
+    void LayOutComponents();
     void UpdateButtons();
     void RecoverAtStart();
     void ReportRecovery(const QString &text);

@@ -291,6 +291,9 @@ void TfrmMainForm::ConnectEvents()
     connect(lblUpdates, &TLinkLabel::clicked, this, &TfrmMainForm::lblUpdatesClick);
     connect(lvAvail, &QListWidget::itemSelectionChanged, this, &TfrmMainForm::lvAvailChange);
     connect(lvActiv, &QListWidget::itemSelectionChanged, this, &TfrmMainForm::lvActivChange);
+    // A double-click does what the button between the lists does, on the selection it made.
+    connect(lvAvail, &QListWidget::itemDoubleClicked, this, &TfrmMainForm::cmdEnableClick);
+    connect(lvActiv, &QListWidget::itemDoubleClicked, this, &TfrmMainForm::cmdDisableClick);
     connect(pumRefresh, &QAction::triggered, this, &TfrmMainForm::RefreshLists);
     connect(pumLoadProfile, &QAction::triggered, this, &TfrmMainForm::pumLoadProfileClick);
     connect(pumSaveProfile, &QAction::triggered, this, &TfrmMainForm::pumSaveProfileClick);
@@ -323,9 +326,28 @@ void TfrmMainForm::FormResize()
     sbPanel0->setFixedWidth(width() - width() / 4);
 }
 
+// The designed 86 pixels, or as wide as the widest translated caption of the buttons and link
+// labels, as long as each list keeps MinListWidth.
+int TfrmMainForm::MiddleColumnWidth() const
+{
+    int column = 86;
+    for (const QWidget *widget : {static_cast<const QWidget *>(cmdEnable), static_cast<const QWidget *>(cmdDisable),
+                                  static_cast<const QWidget *>(cmdDisableAll), static_cast<const QWidget *>(cmdClose)})
+        column = std::max(column, widget->sizeHint().width());
+    for (const QLabel *label : {static_cast<const QLabel *>(lblTasks), static_cast<const QLabel *>(lblHelp),
+                                static_cast<const QLabel *>(lblAbout), static_cast<const QLabel *>(lblUpdates)})
+        column = std::max(column, label->sizeHint().width() + 8);
+    return std::min(column, std::max(86, width() - 2 * (8 + 14 + MinListWidth)));
+}
+
 void TfrmMainForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    LayOutComponents();
+}
+
+void TfrmMainForm::LayOutComponents()
+{
     const int w = width();
     const int h = height();
     // Anchors of the designed layout: banner and status bar span the width, the lists grow
@@ -334,11 +356,12 @@ void TfrmMainForm::resizeEvent(QResizeEvent *event)
     const int listHeight = std::max(0, h - 96 - (DesignedHeight - 464));
     lvAvail->setGeometry(lvAvail->x(), 96, lvAvail->width(), listHeight);
     lvActiv->setGeometry(lvActiv->x(), 96, lvActiv->width(), listHeight);
+    const int column = MiddleColumnWidth();
     for (QWidget *button : {cmdEnable, cmdDisable, cmdDisableAll, cmdClose})
-        button->move((w - button->width()) / 2, button->y());
+        button->setGeometry((w - column) / 2, button->y(), column, button->height());
     cmdClose->move(cmdClose->x(), h - (DesignedHeight - 439));
     for (QWidget *label : {lblTasks, lblHelp, lblAbout, lblUpdates})
-        label->move((w - label->width()) / 2, label->y());
+        label->setGeometry((w - column + 4) / 2, label->y(), column - 4, label->height());
     sbStatus->setGeometry(0, h - 22, w, 22);
     FormResize();
 }

@@ -12,6 +12,7 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "library/find.h"
+#include "library/modfolders.h"
 #include "platform/collate.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
@@ -140,7 +141,10 @@ void TfrmMainForm::ShowModSummaryStatus()
 
 void TfrmMainForm::SetStatusText(const QString &text)
 {
-    sbPanel0->setText(text);
+    // The status line holds one line: a translated text's line breaks become blanks.
+    sbPanel0->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "))
+                          .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                          .replace(QLatin1Char('\r'), QLatin1Char(' ')));
     sbStatus->repaint();
 }
 
@@ -230,12 +234,14 @@ void TfrmMainForm::pumFindClick()
 
 void TfrmMainForm::NewModFolder()
 {
-    const QString pattern = LookupMessage("My New Mod Folder (%d)", "strNewFldrNm");
-    int n = 1;
-    QString name = FormatMessage(pattern, {n});
-    while (QFileInfo::exists(ModFolders.Mods + name))
-        name = FormatMessage(pattern, {++n});
-    if (!QDir().mkdir(ModFolders.Mods + name))
+    QString problem;
+    const QString name = NewModFolderName(
+        ModFolders.Mods, LookupMessage("My New Mod Folder (%d)", "strNewFldrNm"), problem);
+    if (!problem.isEmpty()) {
+        ShowRefusal(problem);
+        return;
+    }
+    if (name.isEmpty() || !QDir().mkdir(ModFolders.Mods + name))
         return;
     lvAvail->clearSelection();
     QListWidgetItem *item;

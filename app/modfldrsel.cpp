@@ -78,6 +78,10 @@ void TfrmMFNm::FormCreate(const QString &gameFolder)
     const QString ok = file.readString("frmMFNm", "frmMFNm.cmdOK.Caption", "");
     if (!ok.isEmpty())
         cmdOK->setText(ok);
+    // The proposed name, for a translation whose welcome text proposes another one.
+    const QString proposed = file.readString("frmMFNm", "frmMFNm.txtMFNm.Text", "");
+    if (!proposed.isEmpty())
+        txtMFNm->setText(proposed);
 }
 
 bool TfrmMFNm::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -86,6 +87,24 @@ QString ModFolderNameProblem(const QString &name)
                                            "choose a name without a leading dot.", "strModNameDot"),
                              {name});
     return {};
+}
+
+QString NewModFolderName(const QString &modsFolder, const QString &pattern, QString &problem)
+{
+    problem.clear();
+    QString previous;
+    for (int n = 1;; ++n) {
+        const QString name = FormatMessage(pattern, {n});
+        if (name == previous)
+            return {};
+        problem = ModFolderNameProblem(name);
+        if (!problem.isEmpty())
+            return {};
+        const QFileInfo folder(modsFolder + name);
+        if (!folder.exists() && !folder.isSymLink())
+            return name;
+        previous = name;
+    }
 }
 
 bool IsActivatedMod(const TModFolders &folders, const QString &modName)

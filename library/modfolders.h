@@ -16,6 +16,13 @@ QString TrimBlanks(const QString &text);
 // program keeps its records in ("!BACKUP", "!INSTLOGS", without regard to case).
 QString ModFolderNameProblem(const QString &name);
 
+// The name of a new, empty mod folder: the first that pattern (a text with "%d", from the
+// language file) gives for n = 1, 2, ... whose folder does not exist in modsFolder (ending in
+// "/"). Empty, with problem set, when a name it gives is refused by ModFolderNameProblem (a
+// translation such as "../x (%d)" would leave the mods folder); empty, without a problem, when
+// the pattern gives a single name (no number) and that folder exists.
+QString NewModFolderName(const QString &modsFolder, const QString &pattern, QString &problem);
+
 // True when the mod is activated (in the activation record, or an install log of its name
 // exists), without regard to case: its folder may then not be deleted or renamed, or its log
 // and backups would be orphaned.

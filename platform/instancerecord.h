@@ -1,7 +1,10 @@
 #pragma once
-// The instance record: 8 bytes in shared memory, little-endian (process id of the instance that
-// registered last, signed count of registered instances), named after the executable's path
-// and the game folder so that one installed program serves many games independently.
+// The instance record: 8 bytes, little-endian (process id of the instance that registered
+// last, signed count of registered instances), named after the executable's path and the game
+// folder so that one installed program serves many games independently. It is a file in the
+// user's private runtime folder, beside the local socket of the instance: a name in a shared
+// folder could be taken first by another local user, who would then lock every start out or
+// receive its command lines.
 #include <QString>
 #include <QtGlobal>
 
@@ -12,22 +15,34 @@ namespace instancerecord {
 // "/g/a/b" the same name. The readable part is shortened so that the name fits the system's
 // limit for a name.
 QString blockName(const QString &exePath, const QString &gameFolder);
-// Full path of the local socket on which the instance of that block receives command lines:
-// in the user's private runtime folder when there is one, else in the temporary folder.
+// The folder for the record and the socket, which only this user can write: $XDG_RUNTIME_DIR
+// when it is set, is a folder of this user's that nobody else may enter, and is short enough
+// for a socket's path; else "qvora-<user id>" in the temporary folder ("/tmp" when that path
+// is too long), created with mode 0700. Raises QvoraError when that folder exists but is a
+// link, another user's, or open to others.
+QString runtimeFolder();
+// Full path of the record's file, and of the local socket on which the instance of that block
+// receives command lines: short hashed names in runtimeFolder(), so that the socket's whole
+// path stays within the system's limit however deep the folders are.
+QString recordPath(const QString &blockName);
 QString socketPath(const QString &blockName);
 // True when a process with that id exists (a zombie included). Ids of 0 and below never do.
 bool processAlive(qint64 pid);
 qint64 currentProcessId();
-// True when a block of that name exists.
+// True when a record of that name exists.
 bool exists(const QString &blockName);
 
 } // namespace instancerecord
 
-// The block opened by name (created, zero-filled, when absent) and locked against other
+// The record opened by name (created, zero-filled, when absent) and locked against other
 // processes for the object's lifetime, so that reading and updating it is one step.
 class InstanceRecord {
 public:
-    // Raises QvoraError naming the block when it cannot be created, opened or mapped.
+    // How long opening waits for another process's lock; a holder keeps it only while it
+    // claims or releases the record, so a longer wait means that process hangs.
+    static constexpr int LockTimeoutMs = 5000;
+    // Raises QvoraError naming the file when it cannot be created, opened, locked within
+    // LockTimeoutMs or mapped, or when it belongs to another user or is open to others.
     explicit InstanceRecord(const QString &blockName);
     ~InstanceRecord();
     InstanceRecord(const InstanceRecord &) = delete;
@@ -41,7 +56,7 @@ public:
     void unlink();
 
 private:
-    QString FName;
+    QString FPath;
     int FHandle = -1;
     uchar *FView = nullptr;
 };

@@ -3,8 +3,10 @@
 #include "base/error.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QThread>
 #include <QtEndian>
 
 #include <cerrno>
@@ -22,6 +24,11 @@ namespace {
 constexpr int RecordSize = 8;
 // Opening races with an exiting last instance removing the name; a few rounds settle it.
 constexpr int OpenAttempts = 8;
+constexpr int LockPollMs = 20;
+// The socket's file name ("q" + 16 hex digits + ".sock") and what the local server needs
+// beside it while it binds (a temporary folder of 6 characters holding "s").
+constexpr qsizetype SocketNameSize = 22;
+constexpr qsizetype BindRoom = 9;
 
 QString hashHex(const QByteArray &bytes)
 {
@@ -29,32 +36,90 @@ QString hashHex(const QByteArray &bytes)
         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-QByteArray shmName(const QString &blockName)
-{
-    return '/' + blockName.toUtf8();
-}
-
 QString systemError(int error)
 {
     return qt_error_string(error);
 }
 
-[[noreturn]] void raiseRecordError(const QString &blockName, const QString &what, int error)
+[[noreturn]] void raiseRecordError(const QString &path, const QString &what, int error)
 {
     throw QvoraError(QStringLiteral("Unable to %1 the instance record \"%2\": %3")
-                         .arg(what, blockName, systemError(error)));
+                         .arg(what, path, systemError(error)));
 }
 
-bool sameObject(int fd, const QByteArray &name)
+// A socket path of that folder fits sockaddr_un (Qt's local server keeps one byte more free
+// than the final NUL: a 107-byte path is refused).
+bool fitsSocket(const QString &folder)
 {
-    const int check = ::shm_open(name.constData(), O_RDONLY, 0);
-    if (check < 0)
+    const qsizetype size = folder.toUtf8().size() + 1 + qMax(SocketNameSize, BindRoom);
+    return size < qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
+}
+
+// A folder (not a link) of this user's that nobody else may enter or write.
+bool isPrivateFolder(const struct stat &info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+bool usableRuntimeVariable(const QString &folder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !fitsSocket(folder))
         return false;
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && isPrivateFolder(info);
+}
+
+// "qvora-<uid>" in base, created private when missing, refused when someone else made it.
+QString ownTemporaryFolder(const QString &base)
+{
+    const QString folder = QDir(base).filePath(QStringLiteral("qvora-%1").arg(::getuid()));
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        throw QvoraError(QStringLiteral("Unable to create the private folder \"%1\" for the instance "
+                                        "record: %2")
+                             .arg(folder, systemError(error)));
+    }
+    struct stat info {};
+    if (::lstat(encoded.constData(), &info) != 0) {
+        const int error = errno;
+        throw QvoraError(QStringLiteral("Unable to examine the private folder \"%1\" for the instance "
+                                        "record: %2")
+                             .arg(folder, systemError(error)));
+    }
+    if (!isPrivateFolder(info))
+        throw QvoraError(QStringLiteral("The folder \"%1\" must be a folder of your own that only you can "
+                                        "open (mode 0700), not a link; another user may have "
+                                        "created it. Remove it, or set XDG_RUNTIME_DIR to such a folder.")
+                             .arg(folder));
+    return folder;
+}
+
+// Same file at the path as the descriptor: false when the name was removed or replaced.
+bool sameFile(int fd, const QByteArray &path)
+{
     struct stat own {}, named {};
-    const bool same = ::fstat(fd, &own) == 0 && ::fstat(check, &named) == 0
+    return ::fstat(fd, &own) == 0 && ::lstat(path.constData(), &named) == 0
         && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
-    ::close(check);
-    return same;
+}
+
+// The exclusive lock within InstanceRecord::LockTimeoutMs; errno tells why not.
+bool lockWithin(int fd)
+{
+    QDeadlineTimer deadline(InstanceRecord::LockTimeoutMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return false;
+        if (deadline.hasExpired()) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        QThread::msleep(LockPollMs);
+    }
 }
 
 } // namespace
@@ -78,22 +143,25 @@ QString blockName(const QString &exePath, const QString &gameFolder)
     return readable + suffix;
 }
 
+QString runtimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (usableRuntimeVariable(runtime))
+        return QDir::cleanPath(runtime);
+    const QString temp = QDir::tempPath();
+    return ownTemporaryFolder(fitsSocket(QDir(temp).filePath(QStringLiteral("qvora-%1").arg(::getuid())))
+                                  ? temp
+                                  : QStringLiteral("/tmp"));
+}
+
+QString recordPath(const QString &blockName)
+{
+    return runtimeFolder() + QStringLiteral("/q%1.rec").arg(hashHex(blockName.toUtf8()));
+}
+
 QString socketPath(const QString &blockName)
 {
-    const QString file = QStringLiteral("qvora-%1.sock").arg(hashHex(blockName.toUtf8()));
-    // Leave room for the temporary name the local server binds before moving the socket
-    // into place.
-    const qsizetype limit = qsizetype(sizeof(sockaddr_un::sun_path)) - 16;
-    const QStringList folders{qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(),
-                              QStringLiteral("/tmp")};
-    for (const QString &folder : folders) {
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            continue;
-        const QString path = QDir(folder).filePath(file);
-        if (path.toUtf8().size() <= limit)
-            return path;
-    }
-    return QStringLiteral("/tmp/") + file;
+    return runtimeFolder() + QStringLiteral("/q%1.sock").arg(hashHex(blockName.toUtf8()));
 }
 
 bool processAlive(qint64 pid)
@@ -110,58 +178,68 @@ qint64 currentProcessId()
 
 bool exists(const QString &blockName)
 {
-    const int fd = ::shm_open(shmName(blockName).constData(), O_RDONLY, 0);
-    if (fd < 0)
-        return errno != ENOENT;
-    ::close(fd);
-    return true;
+    struct stat info {};
+    return ::lstat(QFile::encodeName(recordPath(blockName)).constData(), &info) == 0 || errno != ENOENT;
 }
 
 } // namespace instancerecord
 
-InstanceRecord::InstanceRecord(const QString &blockName) : FName(blockName)
+InstanceRecord::InstanceRecord(const QString &blockName) : FPath(instancerecord::recordPath(blockName))
 {
-    const QByteArray name = shmName(blockName);
+    const QByteArray path = QFile::encodeName(FPath);
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-        const int fd = ::shm_open(name.constData(), O_RDWR | O_CREAT, 0600);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int error = errno;
-            raiseRecordError(FName, QStringLiteral("open"), error);
+            raiseRecordError(FPath, QStringLiteral("open"), error);
         }
-        int rc;
-        do
-            rc = ::flock(fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
             const int error = errno;
             ::close(fd);
-            raiseRecordError(FName, QStringLiteral("lock"), error);
+            raiseRecordError(FPath, QStringLiteral("examine"), error);
+        }
+        // The folder is private; a file that is not ours all the same is never trusted.
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+            ::close(fd);
+            throw QvoraError(QStringLiteral("The instance record \"%1\" is not a file of your own that "
+                                            "only you can read and write (mode 0600); remove it.")
+                                 .arg(FPath));
+        }
+        if (!lockWithin(fd)) {
+            const int error = errno;
+            ::close(fd);
+            if (error == ETIMEDOUT)
+                throw QvoraError(QStringLiteral("The instance record \"%1\" stayed locked by another start "
+                                                "of QVORA for %2 seconds; that process seems to hang.")
+                                     .arg(FPath)
+                                     .arg(LockTimeoutMs / 1000));
+            raiseRecordError(FPath, QStringLiteral("lock"), error);
         }
         // A last instance that was exiting may have removed the name while we waited: that
-        // block is dead, open the name afresh.
-        if (!sameObject(fd, name)) {
+        // record is dead, open the name afresh.
+        if (!sameFile(fd, path)) {
             ::close(fd);
             continue;
         }
-        struct stat info {};
-        // A creator that has not sized the block yet leaves it empty; size it here so that
+        // A creator that has not sized the record yet leaves it empty; size it here so that
         // nobody maps beyond its end.
         if (::fstat(fd, &info) != 0 || (info.st_size < RecordSize && ::ftruncate(fd, RecordSize) != 0)) {
             const int error = errno;
             ::close(fd);
-            raiseRecordError(FName, QStringLiteral("size"), error);
+            raiseRecordError(FPath, QStringLiteral("size"), error);
         }
         void *view = ::mmap(nullptr, RecordSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (view == MAP_FAILED) {
             const int error = errno;
             ::close(fd);
-            raiseRecordError(FName, QStringLiteral("map"), error);
+            raiseRecordError(FPath, QStringLiteral("map"), error);
         }
         FHandle = fd;
         FView = static_cast<uchar *>(view);
         return;
     }
-    raiseRecordError(FName, QStringLiteral("open"), EAGAIN);
+    raiseRecordError(FPath, QStringLiteral("open"), EAGAIN);
 }
 
 InstanceRecord::~InstanceRecord()
@@ -193,9 +271,9 @@ void InstanceRecord::setCount(qint32 count)
 
 void InstanceRecord::unlink()
 {
-    if (::shm_unlink(shmName(FName).constData()) == 0)
+    if (::unlink(QFile::encodeName(FPath).constData()) == 0)
         return;
     const int error = errno;
     if (error != ENOENT)
-        raiseRecordError(FName, QStringLiteral("remove"), error);
+        raiseRecordError(FPath, QStringLiteral("remove"), error);
 }

@@ -392,7 +392,7 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(second.readAllStandardOutput(), QByteArray("-1\n"));
-        QVERIFY(second.readAllStandardError().startsWith("The running instance did not carry out the command line"));
+        QVERIFY(second.readAllStandardError().startsWith("qvora: The running instance did not carry out the command line"));
         QVERIFY(first.waitForFinished(10000));
         QCOMPARE(first.exitCode(), 9);
     }

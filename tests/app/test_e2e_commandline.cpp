@@ -30,21 +30,31 @@ struct TGame {
     QStringList Activated() const { return IniFile(mods + "QVORA.ini").readKeys("MODS"); }
 };
 
-void Prepare(QProcess &p, const QString &cwd)
+// Changes to the environment: a variable with empty text is removed.
+using TEnvChanges = QList<QPair<QString, QString>>;
+
+void Prepare(QProcess &p, const QString &cwd, const TEnvChanges &changes = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
+    for (const auto &[name, value] : changes) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(cwd);
 }
 
 // Runs qvora to its end; returns what it printed on standard output (and, when asked, what
 // it printed on standard error).
-QByteArray Run(const QString &cwd, const QStringList &args, QByteArray *errors = nullptr)
+QByteArray Run(const QString &cwd, const QStringList &args, QByteArray *errors = nullptr,
+               const TEnvChanges &changes = {})
 {
     QProcess p;
-    Prepare(p, cwd);
+    Prepare(p, cwd, changes);
     p.start(Exe(), args);
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -80,6 +90,12 @@ private slots:
     void fifoInAModNeverBlocks();
     void stuckInstanceGivesUp();
     void secondWriterRefused();
+    void firstStartWithoutScreen_data();
+    void firstStartWithoutScreen();
+    void refusedStoredNameWithoutScreen_data();
+    void refusedStoredNameWithoutScreen();
+    void quietWithoutRuntimeFolder();
+    void forwardingWithLongRuntimeFolder();
 };
 
 void TestCommandLine::initTestCase()
@@ -376,3 +392,109 @@ void TestCommandLine::secondWriterRefused()
 }
 
 #include "test_e2e_commandline.moc"
+
+void TestCommandLine::firstStartWithoutScreen_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("/e") << QStringList{"/e", "Big", "/x"} << QByteArray("1\n");
+    QTest::newRow("/da") << QStringList{"/da", "/x"} << QByteArray("-1\n");
+    QTest::newRow("/l") << QStringList{"/l", "PROFILE", "/x"} << QByteArray("1\n");
+}
+
+// A game folder without "QVORA.ini": nobody can answer the first-run window, so its default
+// is taken, the folders are made and the command runs; one line on standard error says so.
+void TestCommandLine::firstStartWithoutScreen()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, printed);
+    QTemporaryDir dir;
+    const QString game = dir.path() + "/";
+    WriteBytes(game + "MODS/Big/big.txt", "big");
+    const QString profile = dir.path() + "/p.qvp";
+    WriteBytes(profile, "Big\r\n");
+    args.replaceInStrings("PROFILE", profile);
+    QByteArray errors;
+    QCOMPARE(Run(game, args, &errors), printed);
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.contains("\"MODS\"") && errors.contains("QVORA.ini"), errors.constData());
+    QCOMPARE(IniFile(game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("MODS"));
+    QVERIFY(QFileInfo(game + "MODS/!BACKUP").isDir());
+    QVERIFY(QFileInfo(game + "MODS/!INSTLOGS").isDir());
+    QCOMPARE(QFileInfo::exists(game + "big.txt"), printed == "1\n");
+    // From now on the name is stored: nothing more to say.
+    QCOMPARE(Run(game, {"/s", dir.path() + "/q.qvp", "/x"}, &errors), printed == "1\n" ? "1\n" : "0\n");
+    QCOMPARE(errors, QByteArray());
+}
+
+void TestCommandLine::refusedStoredNameWithoutScreen_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << "..";
+    QTest::newRow("outside") << "../outside";
+    QTest::newRow("the game folder itself") << ".";
+    QTest::newRow("nested") << "a/b";
+    QTest::newRow("a file") << "notes.txt";
+}
+
+// A name in "QVORA.ini" that is not a single folder inside the game folder is refused before
+// anything is created from it; without a screen the default is taken instead.
+void TestCommandLine::refusedStoredNameWithoutScreen()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString game = dir.path() + "/game/";
+    WriteBytes(game + "notes.txt", "notes");
+    WriteBytes(game + "MODS/ModA/a.txt", "a");
+    WriteBytes(game + "QVORA.ini", "[MODS FOLDER]\r\nName=" + name.toUtf8() + "\r\n");
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QByteArray errors;
+    QCOMPARE(Run(game, {"/e", "ModA", "/x"}, &errors), QByteArray("1\n"));
+    QVERIFY2(errors.contains(name.toUtf8()) && errors.contains("\"MODS\""), errors.constData());
+    QCOMPARE(IniFile(game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("MODS"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QVERIFY(!QFileInfo::exists(game + "!BACKUP"));
+    QVERIFY(!QFileInfo::exists(game + "a/b"));
+    QVERIFY(QFileInfo(game + "MODS/!BACKUP").isDir());
+}
+
+// Without XDG_RUNTIME_DIR (a root shell, cron, ssh) a command prints its result and nothing
+// on standard error.
+void TestCommandLine::quietWithoutRuntimeFolder()
+{
+    TGame g;
+    QTemporaryDir temp;
+    const TEnvChanges env{{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", temp.path()}};
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}, &errors, env), QByteArray("1\n"));
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(Run(g.game, {"/da", "/x"}, &errors, env), QByteArray("0\n"));
+    QCOMPARE(errors, QByteArray());
+}
+
+// A runtime folder too deep for a socket's path: the instance is still found and takes the
+// command line.
+void TestCommandLine::forwardingWithLongRuntimeFolder()
+{
+    TGame g;
+    QTemporaryDir base;
+    const QString runtime = base.path() + "/" + QString(120, 'r');
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QTemporaryDir temp;
+    const TEnvChanges env{{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp.path()}};
+    QProcess first;
+    Prepare(first, g.game, env);
+    first.start(Exe(), {"/e", "ModA"});
+    QVERIFY(first.waitForStarted());
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 30000);
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}, &errors, env), QByteArray("1\n"));
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QCOMPARE(first.state(), QProcess::Running);
+    ::kill(first.processId(), SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.readAllStandardError(), QByteArray());
+}

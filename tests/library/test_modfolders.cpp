@@ -4,6 +4,7 @@
 #include "library/modfolders.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,8 @@ private slots:
     void nameProblems_data();
     void nameProblems();
     void activatedMods();
+    void newFolderName_data();
+    void newFolderName();
     void wrapText_data();
     void wrapText();
     void toolTip_data();
@@ -59,6 +62,37 @@ void TestModFolders::nameProblems()
     QFETCH(QString, name);
     QFETCH(QString, problem);
     QCOMPARE(ModFolderNameProblem(name), problem);
+}
+
+void TestModFolders::newFolderName_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("first free") << "New (%d)" << QStringList{"New (1)", "New (2)"} << "New (3)" << false;
+    QTest::newRow("none yet") << "New (%d)" << QStringList() << "New (1)" << false;
+    QTest::newRow("leaves the mods folder") << "../../escape (%d)" << QStringList() << "" << true;
+    QTest::newRow("hidden") << ".New %d" << QStringList() << "" << true;
+    QTest::newRow("reserved") << "!BACKUP" << QStringList() << "" << true;
+    QTest::newRow("no number, free") << "Fresh" << QStringList() << "Fresh" << false;
+    QTest::newRow("no number, taken") << "Fresh" << QStringList{"Fresh"} << "" << false;
+}
+
+// The name F7 creates: never outside the mods folder, never an endless search.
+void TestModFolders::newFolderName()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString mods = dir.path() + "/";
+    for (const QString &folder : existing)
+        QVERIFY(QDir().mkpath(mods + folder));
+    QString problem;
+    QCOMPARE(NewModFolderName(mods, pattern, problem), name);
+    QCOMPARE(!problem.isEmpty(), refused);
 }
 
 void TestModFolders::activatedMods()

@@ -1,12 +1,61 @@
 #include "platform/instancerecord.h"
 
+#include "base/error.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
 #include <climits>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// Sets environment variables (empty text: unset) for its lifetime.
+class TEnvironment {
+public:
+    TEnvironment(std::initializer_list<std::pair<const char *, QString>> values)
+    {
+        for (const auto &[name, value] : values) {
+            FSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~TEnvironment()
+    {
+        for (const TSaved &saved : FSaved) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+private:
+    struct TSaved {
+        const char *name;
+        bool set;
+        QByteArray value;
+    };
+    QList<TSaved> FSaved;
+};
+
+} // namespace
 
 class TestInstanceRecord : public QObject {
     Q_OBJECT
@@ -105,7 +154,7 @@ private slots:
             record.setCount(-2);
         }
         QVERIFY(instancerecord::exists(name));
-        QFile raw(QStringLiteral("/dev/shm/") + name);
+        QFile raw(instancerecord::recordPath(name));
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QCOMPARE(raw.readAll(), QByteArray("\x04\x03\x02\x01\xFE\xFF\xFF\xFF", 8));
         {
@@ -159,16 +208,176 @@ private slots:
         }
     }
 
-    void socketPathIsPrivateAndShort()
+    // Where the record and the socket go for each kind of runtime folder: inside a usable
+    // one, else in a private folder of the user's own under the temporary folder.
+    void runtimeFolderIsPrivateAndShort_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("short and private") << "private" << true;
+        QTest::newRow("the longest usable") << "longest" << true;
+        QTest::newRow("one byte too long") << "toolong" << false;
+        QTest::newRow("far too long") << "long" << false;
+        QTest::newRow("open to others") << "open" << false;
+        QTest::newRow("a link") << "link" << false;
+        QTest::newRow("unset") << "" << false;
+    }
+    void runtimeFolderIsPrivateAndShort()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, inside);
+        QTemporaryDir base(QStringLiteral("/tmp/qvrt-XXXXXX"));
+        QTemporaryDir temp(QStringLiteral("/tmp/qvtmp-XXXXXX"));
+        QString folder;
+        if (runtime == QLatin1String("private") || runtime == QLatin1String("open")) {
+            folder = base.path() + QStringLiteral("/run");
+        } else if (runtime == QLatin1String("longest") || runtime == QLatin1String("toolong")) {
+            const qsizetype size = runtime == QLatin1String("longest") ? 83 : 84;
+            folder = base.path() + QLatin1Char('/');
+            folder += QString(size - folder.size(), QLatin1Char('r'));
+        } else if (runtime == QLatin1String("long")) {
+            folder = base.path() + QLatin1Char('/') + QString(150, QLatin1Char('r'));
+        } else if (runtime == QLatin1String("link")) {
+            folder = base.path() + QStringLiteral("/link");
+            QVERIFY(QDir().mkpath(base.path() + QStringLiteral("/target")));
+            QVERIFY(::chmod(QFile::encodeName(base.path() + QStringLiteral("/target")).constData(), 0700) == 0);
+            QVERIFY(QFile::link(base.path() + QStringLiteral("/target"), folder));
+        }
+        if (!folder.isEmpty() && runtime != QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(folder));
+            const mode_t mode = runtime == QLatin1String("open") ? 0755 : 0700;
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode) == 0);
+        }
+        const TEnvironment env({{"XDG_RUNTIME_DIR", folder}, {"TMPDIR", temp.path()}});
+
+        const QString name = uniqueName();
+        const QString socket = instancerecord::socketPath(name);
+        const QString record = instancerecord::recordPath(name);
+        const QString expected = inside ? folder : temp.path() + QStringLiteral("/qvora-%1").arg(::getuid());
+        QCOMPARE(QFileInfo(socket).path(), expected);
+        QCOMPARE(QFileInfo(record).path(), expected);
+        QVERIFY2(socket.toUtf8().size() < 107, qPrintable(socket));
+        // The local server takes it as the program does (it binds beside it first).
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY2(server.listen(socket), qPrintable(server.errorString()));
+        server.close();
+        QCOMPARE(instancerecord::socketPath(name), socket);
+        QVERIFY(instancerecord::socketPath(uniqueName()) != socket);
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(expected).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        // The record lives there, private too.
+        {
+            InstanceRecord opened(name);
+            opened.setCount(1);
+            QCOMPARE(::lstat(QFile::encodeName(record).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0600));
+            opened.unlink();
+        }
+    }
+
+    // A private folder that someone else prepared under the temporary folder is refused.
+    void foreignTemporaryFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link") << "link";
+        QTest::newRow("open to others") << "open";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("another user's") << "owner";
+    }
+    void foreignTemporaryFolderIsRefused()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("owner") && ::getuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QTemporaryDir temp(QStringLiteral("/tmp/qvtmp-XXXXXX"));
+        const QString own = temp.path() + QStringLiteral("/qvora-%1").arg(::getuid());
+        const QByteArray encoded = QFile::encodeName(own);
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/elsewhere")));
+            QVERIFY(QFile::link(temp.path() + QStringLiteral("/elsewhere"), own));
+        } else if (kind == QLatin1String("file")) {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(::chmod(encoded.constData(), kind == QLatin1String("open") ? 0777 : 0700) == 0);
+            if (kind == QLatin1String("owner"))
+                QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+        }
+        const TEnvironment env({{"XDG_RUNTIME_DIR", QString()}, {"TMPDIR", temp.path()}});
+        try {
+            instancerecord::socketPath(uniqueName());
+            QFAIL("a foreign folder was taken");
+        } catch (const QvoraError &e) {
+            QVERIFY2(e.message().contains(own) && e.message().contains(QStringLiteral("0700")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // A record file that is not private (planted before the folder was made private, or by
+    // root) is never used.
+    void foreignRecordIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("readable by others") << "mode";
+        QTest::newRow("a link") << "link";
+        QTest::newRow("another user's") << "owner";
+    }
+    void foreignRecordIsRefused()
+    {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("owner") && ::getuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const QString name = uniqueName();
+        const QString path = instancerecord::recordPath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        QTemporaryDir elsewhere;
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path() + QStringLiteral("/target"), path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(::chmod(encoded.constData(), kind == QLatin1String("mode") ? 0644 : 0600) == 0);
+            if (kind == QLatin1String("owner"))
+                QVERIFY(::chown(encoded.constData(), 65534, 65534) == 0);
+        }
+        try {
+            InstanceRecord record(name);
+            QFAIL("a foreign record was opened");
+        } catch (const QvoraError &e) {
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(elsewhere.path() + QStringLiteral("/target")));
+        QVERIFY(QFile::remove(path));
+    }
+
+    // A record another process keeps locked is waited for within a bound, then refused.
+    void lockedRecordIsWaitedForWithinABound()
     {
         const QString name = uniqueName();
-        const QString path = instancerecord::socketPath(name);
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!runtime.isEmpty())
-            QVERIFY2(path.startsWith(runtime + QLatin1Char('/')), qPrintable(path));
-        QVERIFY(path.toUtf8().size() < 108);
-        QCOMPARE(instancerecord::socketPath(name), path);
-        QVERIFY(instancerecord::socketPath(uniqueName()) != path);
+        {
+            InstanceRecord record(name);
+        }
+        const int holder = ::open(QFile::encodeName(instancerecord::recordPath(name)).constData(), O_RDWR);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            InstanceRecord record(name);
+            QFAIL("a locked record was opened");
+        } catch (const QvoraError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("seconds")), qPrintable(e.message()));
+        }
+        QVERIFY(timer.elapsed() >= InstanceRecord::LockTimeoutMs - 100);
+        QVERIFY(timer.elapsed() < InstanceRecord::LockTimeoutMs + 3000);
+        ::close(holder);
+        InstanceRecord record(name);
+        record.unlink();
     }
 };
 

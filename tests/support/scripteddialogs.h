@@ -25,6 +25,7 @@ public:
     int progressCalls = 0;      // how often a file operation reported its progress
     int cancelAtProgress = 0;   // the call (from 1) at which Cancel is pressed; 0: never
     int progressEnds = 0;
+    bool headless = false;      // windows that wait for the user are not shown, as without a screen
 
     TAnswer MessageBox(QWidget *, const QString &text, const QString &title, TButtons buttons,
                        TIcon icon) override
@@ -38,6 +39,14 @@ public:
     bool ExecWarning(QDialog *window, const QString &) override
     {
         return window->exec() == QDialog::Accepted;
+    }
+    // The real window, answered by the test, unless headless.
+    bool ExecModal(QDialog *window) override
+    {
+        if (headless)
+            return false;
+        window->exec();
+        return true;
     }
     QString OpenFile(QWidget *) override { return fileToOpen; }
     QString SaveFile(QWidget *) override { return fileToSave; }

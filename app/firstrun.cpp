@@ -1,0 +1,61 @@
+#include "app/firstrun.h"
+
+#include "app/dialogs.h"
+#include "app/modfldrsel.h"
+#include "app/modsfolder.h"
+#include "app/settings.h"
+#include "base/console.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+const QString DefaultName = QStringLiteral("MODS");
+
+void Refuse(TDialogs &dialogs, QWidget *parent, const QString &text)
+{
+    dialogs.MessageBox(parent, text, QApplication::applicationName(), TDialogs::btOk, TDialogs::icWarning);
+}
+
+} // namespace
+
+QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &gameFolder)
+{
+    TGameSettings settings(gameFolder);
+    const QString stored = settings.ModsFolderName();
+    if (!stored.isEmpty()) {
+        const QString problem = ModsFolderNameProblem(gameFolder, stored);
+        if (problem.isEmpty())
+            return stored;
+        Refuse(dialogs, parent,
+               FormatMessage(LookupMessage("The mods folder's name in \"%s\" cannot be used. %s Choose "
+                                           "another name.", "strModsFldrStoredBad"),
+                             {settings.Path(), problem}));
+    }
+    TfrmMFNm window(gameFolder, parent);
+    QString name;
+    for (;;) {
+        if (!dialogs.ExecModal(&window)) {
+            name = window.txtMFNm->text();
+            if (!ModsFolderNameProblem(gameFolder, name).isEmpty())
+                name = DefaultName;
+            PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's "
+                                                   "name and stored it in \"%s\".", "strModsFldrTaken"),
+                                     {name, settings.Path()}));
+            break;
+        }
+        // Closed without a name (no OK): the default, never the game folder itself.
+        name = window.txtMFNm->text();
+        if (name.isEmpty())
+            name = DefaultName;
+        const QString problem = ModsFolderNameProblem(gameFolder, name);
+        if (problem.isEmpty())
+            break;
+        Refuse(dialogs, &window, problem);
+    }
+    settings.SetModsFolderName(name);
+    return name;
+}

@@ -1,0 +1,23 @@
+#include "app/modsfolder.h"
+
+#include "engine/modname.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+
+#include <QFileInfo>
+
+QString ModsFolderNameProblem(const QString &gameFolder, const QString &name)
+{
+    const QString problem = ModNameProblem(name);
+    if (!problem.isEmpty())
+        return FormatMessage(LookupMessage("\"%s\" cannot be the name of the mods folder: %s; it must be "
+                                           "the name of a single folder inside the game folder.",
+                                           "strModsFldrNameBad"),
+                             {name, problem});
+    const QFileInfo target(gameFolder + name);
+    if (target.exists() && !target.isDir())
+        return FormatMessage(LookupMessage("\"%s\" cannot be the mods folder: the game folder holds a file "
+                                           "of that name.", "strModsFldrIsFile"),
+                             {name});
+    return {};
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The mods folder's name: a single plain folder name inside the game folder. Whatever names
+// it (the first-run window, "QVORA.ini", a language file's default) is checked by this rule
+// before any folder is created from it, so that the backup store, the install logs and the
+// list of mods never land outside the game folder or in the game folder itself.
+#include <QString>
+
+// Why name cannot name the mods folder in gameFolder (ending in "/"), as a sentence for the
+// user; empty when it can. Refused: what the stores cannot carry back (ModNameProblem: the
+// empty name, "." and "..", separators and the other characters Windows refuses, control
+// characters, blanks at either end) and the name of a file in the game folder.
+QString ModsFolderNameProblem(const QString &gameFolder, const QString &name);
