@@ -70,10 +70,10 @@ public:
         Mod("B", {"DATA/x.dat", "Data/y.dat", "Data/new/b.dat", "extra/deep/b.txt", "readme.txt-REMOVE"});
         Mod("C", {"Data/Maps/m1.dat", "data/x.dat", "bin/engine.dll -remove", "extra/deep/c.txt", "extra/c2.txt"});
         for (int i = 0; i < extraFiles; ++i) {
-            for (const QString &mod : {"A", "B", "C"}) {
+            for (const QString mod : {"A", "B", "C"}) {
                 const QString name = QString("Data/bulk%1/f%2.dat").arg(i % 10).arg(i);
                 WriteBytes(Mods + mod + "/" + name, QByteArray(64 + i % 500, char('a' + i % 26)));
-                if (mod == QString("A"))
+                if (mod == "A")
                     WriteBytes(Game + name, "game " + name.toUtf8());
             }
         }
