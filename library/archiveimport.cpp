@@ -4,28 +4,25 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/backgroundwork.h"
 #include "library/modfolders.h"
 #include "platform/fileops.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -72,30 +69,6 @@ struct TArchiveCloser {
 };
 using TArchivePtr = std::unique_ptr<archive, TArchiveCloser>;
 
-// What the worker and the waiting thread share.
-class TShared {
-public:
-    std::atomic<qint64> Done{0};
-    std::atomic<qint64> Total{0};
-    std::atomic<bool> Cancelled{false};
-    QString Error; // written by the worker, read once it has ended
-
-    void SetText(const QString &text)
-    {
-        const QMutexLocker lock(&FMutex);
-        FText = text;
-    }
-    QString Text()
-    {
-        const QMutexLocker lock(&FMutex);
-        return FText;
-    }
-
-private:
-    QMutex FMutex;
-    QString FText;
-};
-
 // One entry as it was checked: its path components inside the archive.
 struct TEntry {
     QStringList Parts;
@@ -105,7 +78,7 @@ struct TEntry {
 
 class TArchiveReader {
 public:
-    TArchiveReader(const QString &path, const TArchiveLimits &limits, TShared &shared)
+    TArchiveReader(const QString &path, const TArchiveLimits &limits, TWorkState &shared)
         : FPath(path), FLimits(limits), FShared(shared)
     {
     }
@@ -133,7 +106,7 @@ private:
 
     QString FPath;
     TArchiveLimits FLimits;
-    TShared &FShared;
+    TWorkState &FShared;
     int FEntries = 0;
     qint64 FDeclaredSize = 0;
     QString FTop;
@@ -340,31 +313,10 @@ bool TArchiveReader::Extract(const QString &folder)
     return !FShared.Cancelled;
 }
 
-// Runs job on a worker thread; the calling thread reports progress every few milliseconds.
-// Returns false when cancelled; an error of the worker is raised here.
-bool RunWorker(TShared &shared, const TArchiveProgress &progress, const std::function<bool()> &job)
+// Runs job on a worker thread; false when cancelled.
+bool RunWorker(TWorkState &shared, const TArchiveProgress &progress, const std::function<bool()> &job)
 {
-    bool ok = false;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            ok = job();
-        } catch (const QvoraError &e) {
-            shared.Error = e.message();
-        } catch (const std::exception &e) {
-            shared.Error = QString::fromLocal8Bit(e.what());
-        }
-    }));
-    thread->start();
-    while (!thread->wait(QDeadlineTimer(40))) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const qint64 total = shared.Total;
-        const int percent = total > 0 ? int(shared.Done * 100 / total) : 0;
-        if (!progress(shared.Text(), percent))
-            shared.Cancelled = true;
-    }
-    if (!shared.Error.isEmpty())
-        throw QvoraError(shared.Error);
-    return ok && !shared.Cancelled;
+    return RunInBackground(shared, progress, job) && !shared.Cancelled;
 }
 
 } // namespace
@@ -427,7 +379,7 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
     };
     if (fileops::entryExists(destination))
         refuseTaken();
-    TShared shared;
+    TWorkState shared;
     TArchiveReader reader(archivePath, limits, shared);
     shared.SetText(Msg("Checking \"%s\"", "strArchiveChecking", {QFileInfo(archivePath).fileName()}));
     if (!progress(shared.Text(), 0))

@@ -2,17 +2,14 @@
 
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/backgroundwork.h"
 #include "platform/fileops.h"
 #include "platform/trash.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QThread>
 
-#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <functional>
@@ -48,29 +45,6 @@ struct TTreeEntry {
     qint64 Size = 0;
 };
 
-// What the worker thread and the waiting thread share while long work runs.
-class TWork {
-public:
-    std::atomic<qint64> Done{0};
-    qint64 Total = 0;
-    std::atomic<bool> Cancelled{false};
-    QString Error; // written by the worker, read once it has ended
-
-    void SetCurrent(const QString &name)
-    {
-        const QMutexLocker lock(&FMutex);
-        FCurrent = name;
-    }
-    QString Current()
-    {
-        const QMutexLocker lock(&FMutex);
-        return FCurrent;
-    }
-
-private:
-    QMutex FMutex;
-    QString FCurrent;
-};
 
 class TOperation {
 public:
@@ -95,7 +69,7 @@ private:
     bool Rename(const QString &source, const QString &target);
     bool ListTree(const QString &root, QList<TTreeEntry> &out);
     bool ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out);
-    bool RunWork(TWork &work, bool cancellable, const std::function<bool()> &job);
+    bool RunWork(TWorkState &work, bool cancellable, const std::function<bool()> &job);
 
     TShellUi &FUi;
     TFileOp FOp;
@@ -163,23 +137,16 @@ bool TOperation::Run(const QStringList &sources, const QString &target)
     return false;
 }
 
-bool TOperation::RunWork(TWork &work, bool cancellable, const std::function<bool()> &job)
+bool TOperation::RunWork(TWorkState &work, bool cancellable, const std::function<bool()> &job)
 {
     FProgressShown = true;
-    if (!FUi.Progress(Title(), work.Current(), 0) && cancellable) {
+    if (!FUi.Progress(Title(), work.Text(), 0) && cancellable) {
         FCancelled = true;
         return false;
     }
-    bool ok = false;
-    std::unique_ptr<QThread> thread(QThread::create([&] { ok = job(); }));
-    thread->start();
-    // Waiting in short steps keeps the window painting and lets the Cancel button be pressed.
-    while (!thread->wait(QDeadlineTimer(40))) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const int percent = work.Total > 0 ? int(work.Done * 100 / work.Total) : 0;
-        if (!FUi.Progress(Title(), work.Current(), percent) && cancellable)
-            work.Cancelled = true;
-    }
+    const bool ok = RunInBackground(work, [&](const QString &text, int percent) {
+        return FUi.Progress(Title(), text, percent) || !cancellable;
+    }, job);
     if (work.Cancelled)
         FCancelled = true;
     return ok;
@@ -232,9 +199,9 @@ bool TOperation::DeleteTree(const QString &path, bool cancellable)
     QList<TTreeEntry> tree;
     if (!ListTree(path, tree))
         return false;
-    TWork work;
+    TWorkState work;
     work.Total = tree.size();
-    work.SetCurrent(Msg("Deleting \"%s\"", "strFileOpDeleting", {NameOf(path)}));
+    work.SetText(Msg("Deleting \"%s\"", "strFileOpDeleting", {NameOf(path)}));
     const bool done = RunWork(work, cancellable, [&] {
         // Contents before their folders: the list is in pre-order, so walk it backwards.
         for (qsizetype i = tree.size() - 1; i >= 0; --i) {
@@ -334,17 +301,17 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
     QList<TTreeEntry> tree;
     if (!ListTree(source, tree))
         return false;
-    TWork work;
+    TWorkState work;
     for (const TTreeEntry &entry : tree)
         work.Total += entry.Size;
-    work.SetCurrent(Verb(NameOf(source)));
+    work.SetText(Verb(NameOf(source)));
     const bool copied = RunWork(work, true, [&] {
         for (const TTreeEntry &entry : tree) {
             if (work.Cancelled)
                 return false;
             const QString from = Join(source, entry.Relative);
             const QString to = Join(dest, entry.Relative);
-            work.SetCurrent(Verb(entry.Relative.isEmpty() ? NameOf(source) : entry.Relative));
+            work.SetText(Verb(entry.Relative.isEmpty() ? NameOf(source) : entry.Relative));
             fileops::Status status;
             switch (entry.Kind) {
             case TTreeEntry::tkFolder:

@@ -1,0 +1,48 @@
+#include "library/backgroundwork.h"
+
+#include "base/error.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <memory>
+
+void TWorkState::SetText(const QString &text)
+{
+    const QMutexLocker lock(&FMutex);
+    FText = text;
+}
+
+QString TWorkState::Text()
+{
+    const QMutexLocker lock(&FMutex);
+    return FText;
+}
+
+bool RunInBackground(TWorkState &state, const std::function<bool(const QString &, int)> &progress,
+                     const std::function<bool()> &job)
+{
+    bool ok = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            ok = job();
+        } catch (const QvoraError &e) {
+            state.Error = e.message();
+        } catch (const std::exception &e) {
+            state.Error = QString::fromLocal8Bit(e.what());
+        }
+    }));
+    thread->start();
+    // Waiting in short steps keeps the window painting and lets the Cancel button be pressed.
+    while (!thread->wait(QDeadlineTimer(40))) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const qint64 total = state.Total;
+        const int percent = total > 0 ? int(state.Done * 100 / total) : 0;
+        if (!progress(state.Text(), percent))
+            state.Cancelled = true;
+    }
+    if (!state.Error.isEmpty())
+        throw QvoraError(state.Error);
+    return ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Long file work (copying a mod folder, unpacking an archive) on a worker thread while the
+// user-interface thread keeps the window painting and its Cancel button alive.
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// What the worker thread and the waiting thread share.
+class TWorkState {
+public:
+    std::atomic<qint64> Done{0};
+    std::atomic<qint64> Total{0};
+    std::atomic<bool> Cancelled{false};
+    QString Error; // written by the worker, read once it has ended
+
+    void SetText(const QString &text);
+    QString Text();
+
+private:
+    QMutex FMutex;
+    QString FText;
+};
+
+// Runs job on a worker thread. Meanwhile, every 40 ms, the calling thread handles waiting
+// events (user input excluded) and calls progress with the state's text and the percentage
+// done; progress returning false sets Cancelled, which the job is expected to check. An
+// error the job raises is raised here as QvoraError. Returns the job's result.
+bool RunInBackground(TWorkState &state, const std::function<bool(const QString &, int)> &progress,
+                     const std::function<bool()> &job);
