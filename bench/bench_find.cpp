@@ -3,7 +3,6 @@
 // Enter, so it must stay well below what a typist notices.
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "engine/activationrecord.h"
 #include "library/find.h"
 #include "support/benchwindow.h"
 #include "support/timing.h"
@@ -30,14 +29,9 @@ int main(int argc, char **argv)
     // Names of the kind mod collections hold, some of them beyond ASCII.
     const QStringList words = {"Texture Pack", "Über Sound", "Café Map", "Weather FX",
                                "Øresund Bridge", "HUD Tweaks", "Русский перевод", "Night Sky"};
-    QStringList activated;
-    for (int i = 0; i < 5000; ++i) {
-        const QString name = QString("%1 %2").arg(words.at(i % words.size())).arg(i, 4, 10, QChar('0'));
-        QDir().mkpath(mods + name);
-        if (i % 5 == 0)
-            activated << name;
-    }
-    TActivationRecord(mods).RewriteMods(activated);
+    MakeModLibrary(mods, 5000, [&](int i) {
+        return QString("%1 %2").arg(words.at(i % words.size())).arg(i, 4, 10, QChar('0'));
+    });
 
     QDir::setCurrent(game);
     TSilentDialogs dialogs;

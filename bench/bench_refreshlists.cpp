@@ -2,7 +2,6 @@
 // against listing the same folder with `ls -f` in the same run.
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "engine/activationrecord.h"
 #include "support/benchwindow.h"
 #include "support/timing.h"
 
@@ -24,14 +23,7 @@ int main(int argc, char **argv)
     const QString mods = game + "MODS/";
     if (!WriteGameSettings(game))
         return 1;
-    QStringList activated;
-    for (int i = 0; i < 5000; ++i) {
-        const QString name = QString("Mod %1").arg(i, 4, 10, QChar('0'));
-        QDir().mkpath(mods + name);
-        if (i % 5 == 0)
-            activated << name;
-    }
-    TActivationRecord(mods).RewriteMods(activated);
+    MakeModLibrary(mods, 5000, [](int i) { return QString("Mod %1").arg(i, 4, 10, QChar('0')); });
 
     QDir::setCurrent(game);
     TSilentDialogs dialogs;

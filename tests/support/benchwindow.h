@@ -2,9 +2,14 @@
 // For benchmarks that open the main window: a game folder whose settings name the mods
 // folder, and questions that are answered No without a window.
 #include "app/dialogs.h"
+#include "engine/activationrecord.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class TSilentDialogs : public TQtDialogs {
 public:
@@ -19,4 +24,17 @@ inline bool WriteGameSettings(const QString &game)
 {
     QFile settings(game + "QVORA.ini");
     return settings.open(QIODevice::WriteOnly) && settings.write("[MODS FOLDER]\r\nName=MODS\r\n") > 0;
+}
+
+// Creates count mod folders in the mods folder (ending in "/"), named by name(i); every fifth
+// one is activated in the activation record.
+inline void MakeModLibrary(const QString &mods, int count, const std::function<QString(int)> &name)
+{
+    QStringList activated;
+    for (int i = 0; i < count; ++i) {
+        QDir().mkpath(mods + name(i));
+        if (i % 5 == 0)
+            activated << name(i);
+    }
+    TActivationRecord(mods).RewriteMods(activated);
 }
