@@ -388,44 +388,11 @@ Status copyLink(const QString &from, const QString &to)
     return ::symlink(target.constData(), link.constData()) == 0 ? Status{} : fromErrno();
 }
 
-Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
-{
-    struct stat st;
-    Status status;
-    const int in = openRegularForRead(encoded(from), st, status);
-    if (in < 0)
-        return status;
-    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace)) {
-        ::close(in);
-        return {injected};
-    }
-    const QByteArray temp = encoded(copyTempName(to));
-    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const Status status = fromErrno();
-        ::close(in);
-        return status;
-    }
-    bool ok = writeCopy(in, out, st, progress);
-    int error = ok ? 0 : errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    ::close(in);
-    // rename replaces the target entry itself: a link standing there is never followed.
-    if (ok && ::rename(temp.constData(), encoded(to).constData()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
-        return {error ? error : EIO};
-    }
-    return {};
-}
+namespace {
 
-Status copyFileNew(const QString &from, const QString &to)
+// Writes a complete copy of the regular file from to target, opened with openFlags (O_CREAT
+// and O_WRONLY added); on failure what was written is removed again.
+Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags, const CopyProgress &progress)
 {
     struct stat st;
     Status status;
@@ -436,14 +403,13 @@ Status copyFileNew(const QString &from, const QString &to)
         ::close(in);
         return {injected};
     }
-    const QByteArray target = encoded(to);
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | openFlags | O_CLOEXEC, 0600);
     if (out < 0) {
         status = fromErrno();
         ::close(in);
         return status;
     }
-    bool ok = writeCopy(in, out, st, CopyProgress());
+    bool ok = writeCopy(in, out, st, progress);
     int error = ok ? 0 : errno;
     if (::close(out) != 0 && ok) {
         ok = false;
@@ -455,6 +421,28 @@ Status copyFileNew(const QString &from, const QString &to)
         return {error ? error : EIO};
     }
     return {};
+}
+
+} // namespace
+
+Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
+{
+    const QByteArray temp = encoded(copyTempName(to));
+    const Status written = writeCopyTo(from, temp, O_TRUNC | O_NOFOLLOW, progress);
+    if (!written)
+        return written;
+    // rename replaces the target entry itself: a link standing there is never followed.
+    if (::rename(temp.constData(), encoded(to).constData()) != 0) {
+        const Status status = fromErrno();
+        ::unlink(temp.constData());
+        return status;
+    }
+    return {};
+}
+
+Status copyFileNew(const QString &from, const QString &to)
+{
+    return writeCopyTo(from, encoded(to), O_EXCL, CopyProgress());
 }
 
 Status deleteFile(const QString &path)
