@@ -15,24 +15,12 @@
 
 namespace {
 
-// The install log written as the work goes: every line reaches the file right after its
-// operation.
-class TLogRecorder {
-public:
-    explicit TLogRecorder(const QString &path) : FWriter(path) {}
-    void Record(const QString &line) { FWriter.append(line); }
-    void Close() { FWriter.close(); }
-
-private:
-    textfile::LineWriter FWriter;
-};
-
 // Every operation is announced in the journal before it is made and logged after it is
 // complete, so that an interruption between any two system calls can be undone exactly.
 class TInstaller {
 public:
     TInstaller(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-               TLogRecorder &log, TJournalWriter &journal)
+               textfile::LineWriter &log, TJournalWriter &journal)
         : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FJournal(journal)
     {
     }
@@ -49,7 +37,7 @@ public:
             step.GamePath = GameRelative(target.Game);
             FJournal.Add(step);
             Must(fileops::makePath(target.Game), QStringLiteral("create the folder"), target.Game);
-            FLog.Record(step.LogLine);
+            FLog.append(step.LogLine);
         }
         QStringList files;
         ListFiles(modFolder + QStringLiteral("*.*"), files);
@@ -95,7 +83,7 @@ private:
         MustMove(gamePath, backupPath);
         target.GameNames.remove(gameName);
         target.BackupNames.add(backupName);
-        FLog.Record(step.LogLine);
+        FLog.append(step.LogLine);
     }
 
     void InstallFile(TResolvedFolder &target, const QString &relativeFolder,
@@ -135,7 +123,7 @@ private:
                 {modFile, gamePath, copied.Reason()}));
         target.GameNames.add(gameName);
         FInstalled.insert(gamePath.toCaseFolded());
-        FLog.Record(step.LogLine);
+        FLog.append(step.LogLine);
     }
 
     QString GameRelative(const QString &path) const { return path.mid(FFolders.Game.size()); }
@@ -143,7 +131,7 @@ private:
     const TModFolders &FFolders;
     const QString FModName;
     TEngineProgress &FProgress;
-    TLogRecorder &FLog;
+    textfile::LineWriter &FLog; // each line flushed right after its operation
     TJournalWriter &FJournal;
     QSet<QString> FInstalled; // case-folded game paths this call has installed
 };
@@ -183,11 +171,11 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
     // Created before the first change: a journal that cannot be created stops everything here.
     TJournalWriter journal(folders.Journal(), jkEnable, modName);
     try {
-        TLogRecorder log(folders.InstallLog(modName));
+        textfile::LineWriter log(folders.InstallLog(modName));
         TInstaller installer(folders, modName, progress, log, journal);
         for (const QString &folder : folderList)
             installer.InstallFolder(modRoot, folder);
-        log.Close();
+        log.close();
         if (commit)
             commit();
     } catch (const QvoraError &error) {
