@@ -5,8 +5,8 @@ PACKAGES := g++ cmake ninja-build ccache qt6-base-dev libarchive-dev xvfb xauth 
 # The libFuzzer build needs clang and its fuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
-# The archive benchmark measures against unzip.
-BENCH_PACKAGES := unzip
+# The archive benchmark measures against unzip; the command-line one takes peak memory from time.
+BENCH_PACKAGES := unzip time
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := ini language installlog journal profile versionfile
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -71,7 +71,7 @@ crash-long: build
 
 bench: deps $(BUILD)/build.ninja
 	$(call install_missing,$(BENCH_PACKAGES))
-	cmake --build $(BUILD) -j$$(nproc) --target $$(cd bench && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$$//')
+	cmake --build $(BUILD) -j$$(nproc) --target qvora $$(cd bench && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$$//')
 
 clean:
 	rm -rf $(BUILD)

@@ -2,13 +2,13 @@
 // file system. Usage: bench_enable_disable [work folder] (default: beside the executable).
 #include "engine/folders.h"
 #include "engine/modengine.h"
+#include "support/gentree.h"
 #include "support/timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 
 #include <cstdio>
 #include <functional>
@@ -40,33 +40,6 @@ double settledSeconds(const std::function<void()> &work)
     return Seconds(work);
 }
 
-// A few hundred folders up to three deep, 10,000 files averaging 30 KiB.
-void generateMod(const QString &modFolder)
-{
-    QRandomGenerator random(42);
-    QStringList folders{QString()};
-    while (folders.size() < FolderCount) {
-        const QString parent = folders.at(random.bounded(int(folders.size())));
-        if (parent.count(u'/') >= 3)
-            continue;
-        folders.append(parent + QStringLiteral("Folder%1/").arg(folders.size()));
-    }
-    QByteArray block(2 * TotalBytes / FileCount, Qt::Uninitialized);
-    for (qsizetype i = 0; i < block.size(); ++i)
-        block[i] = char(random.generate());
-    for (const QString &folder : folders) {
-        if (!QDir().mkpath(modFolder + folder))
-            Fail("cannot create " + modFolder + folder);
-    }
-    for (int i = 0; i < FileCount; ++i) {
-        const QString path = modFolder + folders.at(i % folders.size()) + QStringLiteral("file%1.dat").arg(i);
-        QFile file(path);
-        const qsizetype size = random.bounded(int(block.size()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(block.constData(), size) != size)
-            Fail("cannot write " + path);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,7 +53,7 @@ int main(int argc, char **argv)
         Fail("cannot create " + folders.Mods);
     const QString modName = QStringLiteral("Bench");
     const QString modFolder = folders.ModFolder(modName);
-    generateMod(modFolder);
+    GenerateTree(modFolder, FileCount, FolderCount, TotalBytes);
     const QString copyTarget = work + QStringLiteral("cp-copy");
 
     QList<double> cp, rm, enable, disable;

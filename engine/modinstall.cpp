@@ -1,6 +1,7 @@
 #include "engine/modengine.h"
 
 #include "engine/allfilesiterator.h"
+#include "engine/copypool.h"
 #include "engine/installlog.h"
 #include "engine/journal.h"
 #include "engine/modfiles.h"
@@ -13,17 +14,24 @@
 
 #include <QSet>
 
+#include <deque>
+
 namespace {
 
 // Every operation is announced in the journal before it is made and logged after it is
-// complete, so that an interruption between any two system calls can be undone exactly.
+// complete, so that an interruption between any two system calls can be undone exactly. The
+// copies run on the pool; moves, folders, the journal and the log stay on this thread, and the
+// log's lines follow the order of the steps, each written once its operation is complete.
 class TInstaller {
 public:
     TInstaller(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-               textfile::LineWriter &log, TJournalWriter &journal)
-        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FJournal(journal)
+               textfile::LineWriter &log, TJournalWriter &journal, TCopyPool &pool)
+        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FJournal(journal), FPool(pool)
     {
     }
+
+    // Logs every step still waiting for its copy.
+    void Finish() { LogCompleted(0); }
 
     void InstallFolder(const QString &modRoot, const QString &modFolder)
     {
@@ -37,7 +45,7 @@ public:
             step.GamePath = GameRelative(target.Game);
             FJournal.Add(step);
             Must(fileops::makePath(target.Game), QStringLiteral("create the folder"), target.Game);
-            FLog.append(step.LogLine);
+            Completed(step.LogLine);
         }
         QStringList files;
         ListFiles(modFolder + QStringLiteral("*.*"), files);
@@ -83,7 +91,7 @@ private:
         MustMove(gamePath, backupPath);
         target.GameNames.remove(gameName);
         target.BackupNames.add(backupName);
-        FLog.append(step.LogLine);
+        Completed(step.LogLine);
     }
 
     void InstallFile(TResolvedFolder &target, const QString &relativeFolder,
@@ -115,15 +123,36 @@ private:
         // journal says so, and a copy cut short is removed by the roll-back. A file that stays
         // to be replaced (an older backup of its name was kept) is replaced whole by a rename.
         const bool replaces = step.GameExisted && !step.BackupMade;
-        const fileops::Status copied = replaces ? fileops::copyFileReplace(modFile, gamePath)
-                                                : fileops::copyFileNew(modFile, gamePath);
-        if (!copied)
-            throw QvoraError(FormatMessage(
-                LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
-                {modFile, gamePath, copied.Reason()}));
+        const long ticket = FPool.Submit(modFile, gamePath, replaces);
         target.GameNames.add(gameName);
         FInstalled.insert(gamePath.toCaseFolded());
-        FLog.append(step.LogLine);
+        FWaiting.push_back({step.LogLine, ticket, modFile, gamePath});
+        LogCompleted(MaxWaiting);
+    }
+
+    // A step that is complete: its line follows those of the copies still under way.
+    void Completed(const QString &logLine)
+    {
+        FWaiting.push_back({logLine, -1, {}, {}});
+        LogCompleted(MaxWaiting);
+    }
+
+    // Writes the lines of the oldest steps, waiting for their copies, until at most keep wait.
+    // A failed copy raises here, naming both files.
+    void LogCompleted(size_t keep)
+    {
+        while (FWaiting.size() > keep) {
+            const TWaiting &oldest = FWaiting.front();
+            if (oldest.Ticket >= 0) {
+                const fileops::Status copied = FPool.Wait(oldest.Ticket);
+                if (!copied)
+                    throw QvoraError(FormatMessage(
+                        LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
+                        {oldest.From, oldest.To, copied.Reason()}));
+            }
+            FLog.append(oldest.LogLine);
+            FWaiting.pop_front();
+        }
     }
 
     QString GameRelative(const QString &path) const { return path.mid(FFolders.Game.size()); }
@@ -133,7 +162,19 @@ private:
     TEngineProgress &FProgress;
     textfile::LineWriter &FLog; // each line flushed right after its operation
     TJournalWriter &FJournal;
+    TCopyPool &FPool;
     QSet<QString> FInstalled; // case-folded game paths this call has installed
+
+    struct TWaiting {
+        QString LogLine;
+        long Ticket; // the copy's, or -1 for a step already complete
+        QString From;
+        QString To;
+    };
+    // Enough copies under way to keep every worker busy, few enough that a failure stops the
+    // enable soon and memory stays small.
+    static constexpr size_t MaxWaiting = 64;
+    std::deque<TWaiting> FWaiting;
 };
 
 // A documentation folder at any depth of the mod. Only the part below the mod folder counts:
@@ -172,9 +213,12 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
     TJournalWriter journal(folders.Journal(), jkEnable, modName);
     try {
         textfile::LineWriter log(folders.InstallLog(modName));
-        TInstaller installer(folders, modName, progress, log, journal);
+        // Left before the roll-back below: the pool has finished every copy it started by then.
+        TCopyPool pool;
+        TInstaller installer(folders, modName, progress, log, journal, pool);
         for (const QString &folder : folderList)
             installer.InstallFolder(modRoot, folder);
+        installer.Finish();
         log.close();
         if (commit)
             commit();

@@ -107,10 +107,46 @@ bool copyData(int in, int out, off_t size, const CopyProgress &progress)
     return true;
 }
 
-bool writeCopy(int in, int out, const struct stat &st, const CopyProgress &progress = {})
+// The process's file mode creation mask, or -1 when the system does not say. Read once: the
+// program never changes it.
+int creationMask()
+{
+    static const int mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const int value = line.mid(6).trimmed().toInt(&ok, 8);
+            return ok ? value : -1;
+        }
+        return -1;
+    }();
+    return mask;
+}
+
+// A file created with the source's permission bits needs no change of mode when the creation
+// mask took none of them away.
+mode_t creationMode(const struct stat &st)
+{
+    return st.st_mode & 0777;
+}
+
+bool keepsMode(const struct stat &st)
+{
+    const int mask = creationMask();
+    return mask >= 0 && (creationMode(st) & ~mode_t(mask)) == (st.st_mode & 07777);
+}
+
+// newlyCreated: out was created by this copy with creationMode(st).
+bool writeCopy(int in, int out, const struct stat &st, const CopyProgress &progress = {},
+               bool newlyCreated = false)
 {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    return copyData(in, out, st.st_size, progress) && ::fchmod(out, st.st_mode & 07777) == 0
+    return copyData(in, out, st.st_size, progress)
+           && ((newlyCreated && keepsMode(st)) || ::fchmod(out, st.st_mode & 07777) == 0)
            && ::futimens(out, times) == 0;
 }
 
@@ -316,17 +352,24 @@ Status makePath(const QString &path)
 {
     if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
         return {injected};
-    // Created one level at a time so that the reason of a failure is known.
+    // Most often only the last level is missing: one call then. Otherwise created one level
+    // at a time so that the reason of a failure is known.
     const QByteArray full = encoded(path);
-    for (qsizetype i = 1; i <= full.size(); ++i) {
-        if (i < full.size() && full.at(i) != '/')
-            continue;
-        const QByteArray part = full.left(i);
-        if (::mkdir(part.constData(), 0777) == 0 || errno != EEXIST)
-            continue;
-        struct stat st;
-        if (::stat(part.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return {ENOTDIR};
+    if (::mkdir(full.constData(), 0777) == 0)
+        return {};
+    if (errno == ENOENT) {
+        for (qsizetype i = 1; i <= full.size(); ++i) {
+            if (i < full.size() && full.at(i) != '/')
+                continue;
+            const QByteArray part = full.left(i);
+            if (::mkdir(part.constData(), 0777) == 0 || errno != EEXIST)
+                continue;
+            struct stat st;
+            if (::stat(part.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return {ENOTDIR};
+        }
+    } else if (errno != EEXIST) {
+        return fromErrno();
     }
     struct stat st;
     if (::stat(full.constData(), &st) != 0)
@@ -403,13 +446,17 @@ Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags,
         ::close(in);
         return {injected};
     }
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | openFlags | O_CLOEXEC, 0600);
+    // A new file gets the source's permissions at once; one that may have stood there is
+    // opened private and given them once complete.
+    const bool created = (openFlags & O_EXCL) != 0;
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | openFlags | O_CLOEXEC,
+                           created ? creationMode(st) : mode_t(0600));
     if (out < 0) {
         status = fromErrno();
         ::close(in);
         return status;
     }
-    bool ok = writeCopy(in, out, st, progress);
+    bool ok = writeCopy(in, out, st, progress, created);
     int error = ok ? 0 : errno;
     if (::close(out) != 0 && ok) {
         ok = false;

@@ -7,17 +7,19 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
-// The signal handler can do nothing but write to a pipe; the event loop reads the other end.
+// The signal handler can do nothing but write to a pipe and set a flag; the event loop reads
+// the other end, and long work looks at the flag between two files without a system call.
 volatile sig_atomic_t gWakeFd = -1;
+volatile sig_atomic_t gPending = 0;
 
 void onTermSignal(int)
 {
     const int savedErrno = errno;
+    gPending = 1;
     const char byte = 1;
     // A full pipe already holds a pending wake-up, so a failed write loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(gWakeFd, &byte, 1);
@@ -48,6 +50,7 @@ TermSignals::TermSignals(std::function<void()> onSignal) : d(std::make_unique<Im
         char buffer[64];
         while (::read(d->pipe[0], buffer, sizeof buffer) > 0) {
         }
+        gPending = 0;
         d->onSignal();
     });
     gWakeFd = d->pipe[1];
@@ -72,6 +75,5 @@ TermSignals::~TermSignals()
 
 bool TermSignals::Pending() const
 {
-    struct pollfd fd {d->pipe[0], POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
+    return gPending != 0;
 }

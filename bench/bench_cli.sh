@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Enabling and disabling through the real program, whole process, against cp -r and rm -r of
+# the same tree on the same file system, page cache warm, every step settled with sync first.
+# Usage: bench/bench_cli.sh [build folder] [work folder] [rounds]
+# Prints median times, their ratios, the program's peak memory and the time of a command on
+# an empty game folder.
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+work=$(realpath -m "${2:-$build/bench-cli}")
+rounds=${3:-5}
+qvora=$build/qvora
+maketree=$build/bench/bench_make_tree
+for tool in "$qvora" "$maketree" /usr/bin/time; do
+  [ -x "$tool" ] || { echo "missing $tool (run make bench)" >&2; exit 1; }
+done
+export QT_QPA_PLATFORM=offscreen
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }'; }
+now() { date +%s%N; }
+
+# Runs a command under /usr/bin/time; appends its seconds to $1 and its peak KiB to $2.
+timed() {
+  local times=$1 peaks=$2; shift 2
+  sync
+  local start end
+  start=$(now)
+  /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/out" 2>"$work/err" || {
+    echo "failed: $*" >&2; cat "$work/out" "$work/err" >&2; exit 1; }
+  end=$(now)
+  echo "$(( (end - start) / 1000 ))e-6" | awk '{ printf "%.6f\n", $1 }' >>"$times"
+  cat "$work/peak" >>"$peaks"
+}
+
+# One mod: builds it, then alternates cp -r, rm -r, qvora /e and qvora /d for some rounds.
+bench_mod() {
+  local files=$1 folders=$2 mib=$3
+  local game=$work/game-$files
+  rm -rf "$game"
+  mkdir -p "$game"
+  (cd "$game" && "$qvora" /da /x >/dev/null 2>&1) || true
+  "$maketree" "$game/MODS/Big" "$files" "$folders" "$mib"
+  # Warm the page cache for the source tree.
+  find "$game/MODS/Big" -type f -exec cat {} + >/dev/null
+  local t=$work/t-$files
+  rm -rf "$t"; mkdir -p "$t"
+  for ((round = 0; round < rounds; ++round)); do
+    timed "$t/cp" "$t/cpmem" cp -r "$game/MODS/Big" "$work/copy"
+    timed "$t/rm" "$t/rmmem" rm -r "$work/copy"
+    (cd "$game" && timed "$t/enable" "$t/enmem" "$qvora" /e Big /x)
+    [ "$(cat "$work/out")" = 1 ] || { echo "qvora /e printed $(cat "$work/out")" >&2; exit 1; }
+    (cd "$game" && timed "$t/disable" "$t/dismem" "$qvora" /d Big /x)
+    [ "$(cat "$work/out")" = 1 ] || { echo "qvora /d printed $(cat "$work/out")" >&2; exit 1; }
+    [ "$(ls -A "$game")" = "$(printf 'MODS\nQVORA.ini')" ] || { echo "disable left files in $game" >&2; exit 1; }
+  done
+  local cp rm en dis
+  cp=$(median <"$t/cp"); rm=$(median <"$t/rm"); en=$(median <"$t/enable"); dis=$(median <"$t/disable")
+  printf '%d files in %d folders, %d MiB, median of %d rounds\n' "$files" "$folders" "$mib" "$rounds"
+  awk -v e="$en" -v c="$cp" -v m="$(sort -n "$t/enmem" | tail -1)" \
+    'BEGIN { printf "  qvora /e %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.0)   peak %d MiB\n", e, c, e / c, m / 1024 }'
+  awk -v d="$dis" -v r="$rm" -v m="$(sort -n "$t/dismem" | tail -1)" \
+    'BEGIN { printf "  qvora /d %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.2)   peak %d MiB\n", d, r, d / r, m / 1024 }'
+  rm -rf "$game" "$t"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+# A command on an empty game folder (its settings file already written), median of 21.
+empty=$work/empty
+mkdir -p "$empty"
+(cd "$empty" && "$qvora" /da /x >/dev/null 2>&1) || true
+for ((i = 0; i < 21; ++i)); do
+  start=$(now); (cd "$empty" && "$qvora" /da /x >/dev/null); end=$(now)
+  echo $(( (end - start) / 1000 )) >>"$work/empty-times"
+done
+printf 'qvora /da /x on an empty game folder: median of 21 %.1f ms (aim < 40)\n' \
+  "$(median <"$work/empty-times" | awk '{ print $1 / 1000 }')"
+
+bench_mod 10000 300 300
+bench_mod 50000 1000 200
