@@ -281,12 +281,21 @@ void TfrmMainForm::Begin(int maximum)
     pbProgress->setRange(0, std::max(maximum, 0));
     pbProgress->setValue(0);
     pbProgress->show();
+    FProgressDone = 0;
+    FProgressShown.start();
+    sbStatus->repaint();
 }
 
+// The work holds the window's thread: the bar is painted at once, a few times a second, so
+// that it moves without running other events in the middle of the work.
 void TfrmMainForm::Step()
 {
-    if (pbProgress->value() < pbProgress->maximum())
-        pbProgress->setValue(pbProgress->value() + 1);
+    ++FProgressDone;
+    if (FProgressShown.elapsed() < ProgressPaintMs)
+        return;
+    FProgressShown.restart();
+    pbProgress->setValue(std::min(FProgressDone, pbProgress->maximum()));
+    pbProgress->repaint();
 }
 
 void TfrmMainForm::End()

@@ -7,6 +7,7 @@
 #include "engine/writerlock.h"
 #include "watch/directorywatch.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -269,6 +270,9 @@ private:
     bool FRefreshAfterEdit = false;
     std::unique_ptr<TWriterLock> FWriterLock;
     const TermSignals *FTermSignals = nullptr;
+    int FProgressDone = 0;          // steps of the running operation
+    QElapsedTimer FProgressShown;   // since the bar was last painted
+    static constexpr qint64 ProgressPaintMs = 40;
 };
 
 extern TfrmMainForm *frmMainForm;

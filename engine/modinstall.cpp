@@ -15,8 +15,68 @@
 #include <QSet>
 
 #include <deque>
+#include <optional>
+#include <unordered_map>
 
 namespace {
+
+// A folder below the game folder or the backup store as this enable finds it: its real spelling
+// (without regard to case), whether it is missing, and its names, read from disk at most once
+// and then kept in step with what the enable adds and moves away.
+class TKnownFolder {
+public:
+    QString Path;         // ends in "/"
+    bool Missing = false; // nothing of that name stands there (yet)
+
+    paths::FolderNames &Names()
+    {
+        if (!FNames)
+            FNames = Missing ? paths::FolderNames() : paths::FolderNames(Path);
+        return *FNames;
+    }
+
+private:
+    std::optional<paths::FolderNames> FNames;
+};
+
+// Folders below one base, each resolved once: a folder's name is looked up among its parent's
+// names, and below a missing folder nothing needs a look at the disk.
+class TKnownFolders {
+public:
+    explicit TKnownFolders(const QString &base) { FFolders[QString()].Path = base; }
+
+    // relative: native form, ending in "/" (empty for the base itself).
+    TKnownFolder &Find(const QString &relative)
+    {
+        const QString key = relative.toCaseFolded();
+        if (const auto it = FFolders.find(key); it != FFolders.end())
+            return it->second;
+        const qsizetype cut = relative.lastIndexOf(u'/', relative.size() - 2) + 1;
+        TKnownFolder &parent = Find(relative.left(cut));
+        const QString name = relative.mid(cut, relative.size() - cut - 1);
+        TKnownFolder folder;
+        if (parent.Missing) {
+            folder.Path = parent.Path + name + u'/';
+            folder.Missing = true;
+        } else {
+            const QString actual = parent.Names().resolve(name);
+            folder.Path = parent.Path + actual + u'/';
+            folder.Missing = !parent.Names().contains(actual);
+        }
+        // Only folders that this enable sees are kept; their number is that of the mod's.
+        return FFolders.emplace(key, std::move(folder)).first->second;
+    }
+
+private:
+    // By case-folded relative path; its elements stay where they are as it grows.
+    std::unordered_map<QString, TKnownFolder> FFolders;
+};
+
+// Where one folder of the mod goes: the game folder's counterpart and the backup store's.
+struct TTarget {
+    TKnownFolder &Game;
+    TKnownFolder &Backup;
+};
 
 // Every operation is announced in the journal before it is made and logged after it is
 // complete, so that an interruption between any two system calls can be undone exactly. The
@@ -33,33 +93,37 @@ public:
     // Logs every step still waiting for its copy.
     void Finish() { LogCompleted(0); }
 
-    void InstallFolder(const QString &modRoot, const QString &modFolder)
+    // files: the folder's own files, in listing order.
+    void InstallFolder(const QString &modRoot, const QString &modFolder, const QStringList &files)
     {
         const QString relativeFolder = RelativeFolder(modRoot, modFolder);
         if (IsDocumentationFolder(relativeFolder))
             return;
-        TResolvedFolder target(FFolders, paths::storedToNative(relativeFolder));
-        if (!fileops::folderExists(target.Game)) {
+        // The mod folder itself stands for the game folder.
+        QString relative = paths::storedToNative(relativeFolder);
+        if (relative == u"/")
+            relative.clear();
+        TKnownFolder &game = FGameFolders.Find(relative);
+        if (game.Missing) {
             TJournalStep step;
             step.LogLine = FolderLine(relativeFolder);
-            step.GamePath = GameRelative(target.Game);
+            step.GamePath = GameRelative(game.Path);
             FJournal.Add(step);
-            Must(fileops::makePath(target.Game), QStringLiteral("create the folder"), target.Game);
+            Must(fileops::makePath(game.Path), QStringLiteral("create the folder"), game.Path);
+            game.Missing = false;
             Completed(step.LogLine);
         }
-        QStringList files;
-        ListFiles(modFolder + QStringLiteral("*.*"), files);
         if (files.isEmpty())
             return;
-        if (!fileops::folderExists(target.Backup))
-            Must(fileops::makePath(target.Backup), QStringLiteral("create the folder"), target.Backup);
-        target.Read();
+        TTarget target{game, FBackupFolders.Find(relative)};
+        MakeFolder(target.Backup);
+        const qsizetype nameStart = modFolder.size();
         for (const QString &file : files) {
             FProgress.Step();
             if (FProgress.Interrupted())
                 throw QvoraError(LookupMessage(QStringLiteral("The program was asked to end."),
                                                QStringLiteral("strInterrupted")));
-            const QString name = file.mid(modFolder.size());
+            const QString name = file.mid(nameStart);
             if (IsRemovalMarker(name))
                 ApplyRemovalMarker(target, relativeFolder, RemovalTarget(name));
             else
@@ -70,18 +134,19 @@ public:
 private:
     // A marker removes a game file only by moving it into the backup store; without that move
     // nothing is logged, so disabling never deletes a game file that has no backup.
-    void ApplyRemovalMarker(TResolvedFolder &target, const QString &relativeFolder,
-                            const QString &targetName)
+    void ApplyRemovalMarker(TTarget &target, const QString &relativeFolder, const QString &targetName)
     {
-        const QString gameName = target.GameNames.resolve(targetName);
-        const QString gamePath = target.Game + gameName;
+        const paths::FolderNames &gameNames = target.Game.Names();
+        const QString gameName = gameNames.resolve(targetName);
+        const QString gamePath = target.Game.Path + gameName;
         if (targetName.isEmpty() || FInstalled.contains(gamePath.toCaseFolded())
-            || !target.GameNames.contains(gameName) || !fileops::nonFolderExists(gamePath))
+            || !gameNames.contains(gameName) || !fileops::nonFolderExists(gamePath))
             return;
-        const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
-        if (target.BackupNames.contains(backupName))
+        TKnownFolder &backup = target.Backup;
+        const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
+        if (backup.Names().contains(backupName))
             return; // a backup is never overwritten, and the game file is not removed then
-        const QString backupPath = target.Backup + backupName;
+        const QString backupPath = backup.Path + backupName;
         TJournalStep step;
         step.LogLine = RemovalLine(relativeFolder, targetName);
         step.GameExisted = step.BackupMade = true;
@@ -89,16 +154,16 @@ private:
         step.BackupPath = backupPath.mid(FFolders.Backup.size());
         FJournal.Add(step);
         MustMove(gamePath, backupPath);
-        target.GameNames.remove(gameName);
-        target.BackupNames.add(backupName);
+        target.Game.Names().remove(gameName);
+        backup.Names().add(backupName);
         Completed(step.LogLine);
     }
 
-    void InstallFile(TResolvedFolder &target, const QString &relativeFolder,
-                     const QString &modFile, const QString &name)
+    void InstallFile(TTarget &target, const QString &relativeFolder, const QString &modFile, const QString &name)
     {
-        const QString gameName = target.GameNames.resolve(name);
-        const QString gamePath = target.Game + gameName;
+        paths::FolderNames &gameNames = target.Game.Names();
+        const QString gameName = gameNames.resolve(name);
+        const QString gamePath = target.Game.Path + gameName;
         // Two files of the mod that are one file without regard to case: the first one wins.
         if (FInstalled.contains(gamePath.toCaseFolded()))
             return;
@@ -107,40 +172,55 @@ private:
         step.GamePath = GameRelative(gamePath);
         // The folder's names were read once: a name missing there needs no look at the disk.
         // A link standing there is backed up as the link itself, never followed.
-        step.GameExisted = target.GameNames.contains(gameName) && fileops::nonFolderExists(gamePath);
-        const QString backupName = target.BackupNames.resolve(BackupFileName(gameName, FModName));
-        // A backup of that name already there stays, and the game file is replaced without a
-        // new one.
-        step.BackupMade = step.GameExisted && !target.BackupNames.contains(backupName);
-        if (step.BackupMade)
-            step.BackupPath = (target.Backup + backupName).mid(FFolders.Backup.size());
+        step.GameExisted = gameNames.contains(gameName) && fileops::nonFolderExists(gamePath);
+        QString backupPath;
+        if (step.GameExisted) {
+            TKnownFolder &backup = target.Backup;
+            const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
+            // A backup of that name already there stays, and the game file is replaced without
+            // a new one.
+            step.BackupMade = !backup.Names().contains(backupName);
+            if (step.BackupMade) {
+                backupPath = backup.Path + backupName;
+                step.BackupPath = backupPath.mid(FFolders.Backup.size());
+            }
+        }
         FJournal.Add(step);
         if (step.BackupMade) {
-            MustMove(gamePath, target.Backup + backupName);
-            target.BackupNames.add(backupName);
+            TKnownFolder &backup = target.Backup;
+            MustMove(gamePath, backupPath);
+            backup.Names().add(backupPath.mid(backup.Path.size()));
         }
         // Where nothing stands any more (or ever stood) the copy is written in place: the
         // journal says so, and a copy cut short is removed by the roll-back. A file that stays
         // to be replaced (an older backup of its name was kept) is replaced whole by a rename.
         const bool replaces = step.GameExisted && !step.BackupMade;
         const long ticket = FPool.Submit(modFile, gamePath, replaces);
-        target.GameNames.add(gameName);
+        gameNames.add(gameName);
         FInstalled.insert(gamePath.toCaseFolded());
         FWaiting.push_back({step.LogLine, ticket, modFile, gamePath});
-        LogCompleted(MaxWaiting);
+        LogWhenFull();
     }
 
     // A step that is complete: its line follows those of the copies still under way.
     void Completed(const QString &logLine)
     {
         FWaiting.push_back({logLine, -1, {}, {}});
-        LogCompleted(MaxWaiting);
+        LogWhenFull();
     }
 
-    // Writes the lines of the oldest steps, waiting for their copies, until at most keep wait.
-    // A failed copy raises here, naming both files.
+    // Enough copies under way to keep every worker busy; the older half is logged in one go.
+    void LogWhenFull()
+    {
+        if (FWaiting.size() > MaxWaiting)
+            LogCompleted(MaxWaiting / 2);
+    }
+
+    // Writes the lines of the oldest steps, waiting for their copies, until at most keep wait;
+    // the lines go in one write. A failed copy raises here, naming both files.
     void LogCompleted(size_t keep)
     {
+        QStringList lines;
         while (FWaiting.size() > keep) {
             const TWaiting &oldest = FWaiting.front();
             if (oldest.Ticket >= 0) {
@@ -150,19 +230,33 @@ private:
                         LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
                         {oldest.From, oldest.To, copied.Reason()}));
             }
-            FLog.append(oldest.LogLine);
+            lines.append(oldest.LogLine);
             FWaiting.pop_front();
         }
+        if (!lines.isEmpty())
+            FLog.append(lines);
     }
 
     QString GameRelative(const QString &path) const { return path.mid(FFolders.Game.size()); }
 
+    // The backup store mirrors every folder of the mod that holds files; disabling prunes the
+    // empty ones.
+    static void MakeFolder(TKnownFolder &folder)
+    {
+        if (!folder.Missing)
+            return;
+        Must(fileops::makePath(folder.Path), QStringLiteral("create the folder"), folder.Path);
+        folder.Missing = false;
+    }
+
     const TModFolders &FFolders;
     const QString FModName;
     TEngineProgress &FProgress;
-    textfile::LineWriter &FLog; // each line flushed right after its operation
+    textfile::LineWriter &FLog; // lines in step order, each once its operation is complete
     TJournalWriter &FJournal;
     TCopyPool &FPool;
+    TKnownFolders FGameFolders{FFolders.Game};
+    TKnownFolders FBackupFolders{FFolders.Backup};
     QSet<QString> FInstalled; // case-folded game paths this call has installed
 
     struct TWaiting {
@@ -171,8 +265,7 @@ private:
         QString From;
         QString To;
     };
-    // Enough copies under way to keep every worker busy, few enough that a failure stops the
-    // enable soon and memory stays small.
+    // Few enough that a failure stops the enable soon and memory stays small.
     static constexpr size_t MaxWaiting = 64;
     std::deque<TWaiting> FWaiting;
 };
@@ -205,10 +298,23 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
                      TEngineProgress &progress, const std::function<void()> &commit)
 {
     FinishInterrupted(folders, progress);
+    // The mod's tree is read once: its files come folder by folder, in the folders' order.
     QStringList folderList;
-    ListFolderTree(paths::withTrailingSlash(modFolder), folderList);
+    QStringList fileList;
+    ListFileTree(paths::withTrailingSlash(modFolder), fileList, folderList);
     const QString modRoot = folderList.first();
-    TProgressScope scope(progress, CountModFiles(folderList));
+    QList<QStringList> filesOf(folderList.size());
+    int counted = 0;
+    for (qsizetype folder = 0, file = 0; folder < folderList.size(); ++folder) {
+        const QString &path = folderList.at(folder);
+        while (file < fileList.size() && fileList.at(file).startsWith(path)
+               && fileList.at(file).indexOf(u'/', path.size()) < 0)
+            filesOf[folder].append(fileList.at(file++));
+        if (!InDocumentationFolder(modRoot, path))
+            counted += int(filesOf.at(folder).size());
+    }
+    fileList.clear();
+    TProgressScope scope(progress, counted);
     // Created before the first change: a journal that cannot be created stops everything here.
     TJournalWriter journal(folders.Journal(), jkEnable, modName);
     try {
@@ -216,8 +322,8 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
         // Left before the roll-back below: the pool has finished every copy it started by then.
         TCopyPool pool;
         TInstaller installer(folders, modName, progress, log, journal, pool);
-        for (const QString &folder : folderList)
-            installer.InstallFolder(modRoot, folder);
+        for (qsizetype folder = 0; folder < folderList.size(); ++folder)
+            installer.InstallFolder(modRoot, folderList.at(folder), filesOf.at(folder));
         installer.Finish();
         log.close();
         if (commit)

@@ -126,12 +126,19 @@ LineWriter::~LineWriter() = default;
 
 void LineWriter::append(const QString &line)
 {
+    append(QStringList{line});
+}
+
+void LineWriter::append(const QStringList &lines)
+{
     if (!d->file.isOpen())
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(d->path));
     if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2")
                              .arg(d->path, fileops::Status{injected}.Reason()));
-    const QByteArray bytes = line.toUtf8() + "\r\n";
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
     if (d->file.write(bytes) != bytes.size() || !d->file.flush())
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(d->path, d->file.errorString()));
 }

@@ -44,6 +44,8 @@ public:
     LineWriter &operator=(const LineWriter &) = delete;
     // Raises QvoraError naming the file when the line cannot be written.
     void append(const QString &line);
+    // Several lines in one write.
+    void append(const QStringList &lines);
     void close();
     QString path() const;
 

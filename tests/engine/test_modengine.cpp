@@ -158,6 +158,8 @@ private slots:
     void logCannotBeCreated();
     void logNotARegularFile();
     void scanReport();
+    void parallelCopiesKeepStepOrder();
+    void parallelCopyFailurePutsBack();
     void scanMatchesPlainReading_data();
     void scanMatchesPlainReading();
 };
@@ -727,6 +729,76 @@ void TestModEngine::scanMatchesPlainReading()
     const TConflictScan scan = ScanModConflicts(game.Folders, modFolder, logged);
     QCOMPARE(scan.Report, expected.Report);
     QCOMPARE(scan.ConflictingMods, expected.ConflictingMods);
+}
+
+namespace {
+
+// A mod of a few hundred files over existing game files, a kept backup, removal markers,
+// created folders, a documentation folder and a read-only file.
+void PutBusyGame(TGame &game)
+{
+    TTree gameFiles{{"data/f10.dat", "game 10"}, {"data/f11.dat", "game 11"}, {"data/old.dll", "old"},
+                    {"data/sub0/f3.dat", "game 3"}};
+    TTree modFiles{{"data/old.dll-remove", ""}, {"Documentation/readme.txt", "doc"}, {"top.txt", "top"}};
+    for (int i = 0; i < 400; ++i)
+        modFiles.insert(QStringLiteral("data/sub%1/f%2.dat").arg(i % 7).arg(i), QByteArray::number(i).repeated(i % 50 + 1));
+    for (int i = 0; i < 40; ++i)
+        modFiles.insert(QStringLiteral("data/f%1.dat").arg(i), "mod " + QByteArray::number(i));
+    game.Put(game.Folders.Game, gameFiles);
+    game.Put(game.Folders.Backup, {{"data/f11.dat.Busy", "kept backup"}});
+    game.Put(game.Folders.ModFolder("Busy"), modFiles);
+    SetReadOnly(game.Folders.ModFolder("Busy") + "data/sub2/f2.dat");
+}
+
+} // namespace
+
+void TestModEngine::parallelCopiesKeepStepOrder()
+{
+    // The same enable with one worker and with several leaves the same log, byte for byte, and
+    // the same game folder and backup store; so does the disable after it.
+    QList<QByteArray> logs;
+    QList<TTree> trees;
+    for (const QByteArray workers : {"1", "4"}) {
+        qputenv("QVORA_COPY_WORKERS", workers);
+        TGame game;
+        PutBusyGame(game);
+        game.Install("Busy");
+        logs << game.Log("Busy");
+        trees << game.GameTree() << game.BackupTree();
+        QCOMPARE(game.Progress.Steps, 442); // every file outside the documentation folder
+        game.Uninstall("Busy");
+        trees << game.GameTree() << game.BackupTree();
+        QCOMPARE(game.GameTree().value("data/f10.dat"), QByteArray("game 10"));
+        QCOMPARE(game.GameTree().value("data/old.dll"), QByteArray("old"));
+    }
+    qunsetenv("QVORA_COPY_WORKERS");
+    QCOMPARE(logs.at(1), logs.at(0));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(trees.at(4 + i), trees.at(i));
+    QVERIFY(logs.at(0).contains("REMFILE|data\\old.dll\r\n"));
+    // One line per step (files and the marker's removal) and per created folder (sub1 to sub6).
+    QCOMPARE(logs.at(0).count("\r\n"), 442 + 6);
+}
+
+void TestModEngine::parallelCopyFailurePutsBack()
+{
+    // A copy that fails on a worker while others are under way: the whole enable is put back.
+    qputenv("QVORA_COPY_WORKERS", "4");
+    TGame game;
+    PutBusyGame(game);
+    QVERIFY(QFile::link(game.Base + "nowhere", game.Folders.ModFolder("Busy") + "data/sub3/f300.dat"));
+    // Without the kept backup: a game file replaced under it has nothing to come back from.
+    QVERIFY(QDir(game.Folders.Backup + "data").removeRecursively());
+    const TTree gameBefore = game.GameTree();
+    const TTree backupBefore = game.BackupTree();
+    const auto error = ErrorOf([&] { game.Install("Busy"); });
+    qunsetenv("QVORA_COPY_WORKERS");
+    QVERIFY(error);
+    QVERIFY2(error->contains("f300.dat"), qPrintable(*error));
+    QCOMPARE(game.GameTree(), gameBefore);
+    QCOMPARE(game.BackupTree(), backupBefore);
+    QVERIFY(!QFileInfo::exists(game.Folders.InstallLog("Busy")));
+    QVERIFY(!QFileInfo::exists(game.Folders.Journal()));
 }
 
 QTEST_GUILESS_MAIN(TestModEngine)
