@@ -20,8 +20,10 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
     const QString modName = lvAvail->item(TheIndex)->text();
     const QString modFolder = ModFolders.ModFolder(modName);
     const TWriterScope writing(*FWriterLock);
+    // The mod's tree is read once: what is checked and scanned is what gets installed.
+    const TFolderTree modTree = ReadFolderTree(modFolder);
     // Refused before anything is touched: bad names, case twins, special files, forbidden places.
-    CheckModTree(ModFolders, modName, ActivatedCaptions());
+    CheckModTree(ModFolders, modName, ActivatedCaptions(), modTree);
     SetStatusText(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
     TConflictScan scan;
@@ -30,7 +32,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
-        scan = ScanModConflicts(ModFolders, modFolder, LoggedMods(ModFolders, ActivatedCaptions()));
+        scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions()));
     }
 
     if (!SuppressWarning && !scan.Report.isEmpty()) {
@@ -45,7 +47,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
 
     // The record's write is the enable's commit: it happens inside the engine's transaction.
     const QStringList activated = ActivatedCaptions() << modName;
-    InstallModFiles(ModFolders, modFolder, modName, *this, [&] {
+    InstallModFiles(ModFolders, modTree, modName, *this, [&] {
         TActivationRecord(ModFolders.Mods).CommitEnable(activated, modName, scan.ConflictingMods);
     });
 

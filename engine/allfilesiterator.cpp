@@ -23,22 +23,24 @@ bool knownId(const FileId &id)
 // Files and non-hidden sub-folders of one folder, each sorted without regard to case. With
 // visited given, a sub-folder whose identity is already in it is left out (it was reached
 // before, possibly through a link), and every sub-folder taken is added to it.
-void listFolder(const QString &folder, QStringList *files, QStringList &subFolders,
+void listFolder(const QString &folder, QList<fileops::FolderEntry> *files, QStringList &subFolders,
                 QSet<FileId> *visited)
 {
     QList<fileops::FolderEntry> entries;
     fileops::readFolder(folder, entries);
     QList<std::pair<QString, FileId>> found;
-    for (const fileops::FolderEntry &entry : entries) {
+    for (fileops::FolderEntry &entry : entries) {
         if (!entry.IsFolder) {
             if (files)
-                files->append(folder + entry.Name);
+                files->append(std::move(entry));
         } else if (!fileattr::isHiddenName(entry.Name)) {
             found.append({folder + entry.Name + u'/', entry.Id});
         }
     }
     if (files)
-        collate::sortNoCase(*files);
+        std::sort(files->begin(), files->end(), [](const fileops::FolderEntry &a, const fileops::FolderEntry &b) {
+            return collate::compareNoCase(a.Name, b.Name) < 0;
+        });
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
         return collate::compareNoCase(a.first, b.first) < 0;
     });
@@ -53,30 +55,35 @@ void listFolder(const QString &folder, QStringList *files, QStringList &subFolde
     }
 }
 
+void appendPaths(const QString &folder, const QList<fileops::FolderEntry> &entries, QStringList &paths)
+{
+    for (const fileops::FolderEntry &entry : entries)
+        paths.append(folder + entry.Name);
+}
+
 // The walk over the growing folder list: each folder's sub-folders are inserted right behind
-// it, which leaves the list in depth-first pre-order.
-void walkTree(const QString &path, QStringList *files, QStringList &folders)
+// it, which leaves the list in depth-first pre-order. With files given, each folder's files are
+// added to it, one list per folder.
+void walkTree(const QString &path, QList<QList<fileops::FolderEntry>> *files, QStringList &folders)
 {
     folders.clear();
-    if (files)
-        files->clear();
     const QString root = paths::withTrailingSlash(paths::folderOf(path));
     folders.append(root);
+    if (files)
+        *files = {{}};
     QSet<FileId> visited;
     FileId rootId;
     if (fileops::folderId(root, rootId) && knownId(rootId))
         visited.insert(rootId);
-    QStringList ownFiles;
     QStringList subFolders;
     for (qsizetype position = 0; position < folders.size(); ++position) {
-        ownFiles.clear();
         subFolders.clear();
-        listFolder(folders.at(position), files ? &ownFiles : nullptr, subFolders, &visited);
-        if (files)
-            files->append(ownFiles);
+        listFolder(folders.at(position), files ? &(*files)[position] : nullptr, subFolders, &visited);
         if (!subFolders.isEmpty()) {
             folders.insert(position + 1, subFolders.size(), QString());
             std::move(subFolders.begin(), subFolders.end(), folders.begin() + position + 1);
+            if (files)
+                files->insert(position + 1, subFolders.size(), {});
         }
     }
 }
@@ -100,18 +107,16 @@ void ListFiles(const QString &mask, QStringList &list)
 {
     const QString folder = paths::folderOf(mask);
     const QString pattern = mask.mid(folder.size());
-    QStringList files;
+    QList<fileops::FolderEntry> entries;
     QStringList subFolders;
-    listFolder(folder, &files, subFolders, nullptr);
+    listFolder(folder, &entries, subFolders, nullptr);
     if (!matchesAll(pattern)) {
         // File names hold no "/", so the path-aware conversion matches them like a file mask.
         const QRegularExpression expression(QRegularExpression::wildcardToRegularExpression(pattern),
                                             QRegularExpression::CaseInsensitiveOption);
-        files.removeIf([&](const QString &file) {
-            return !expression.match(QStringView(file).sliced(folder.size())).hasMatch();
-        });
+        entries.removeIf([&](const fileops::FolderEntry &entry) { return !expression.match(entry.Name).hasMatch(); });
     }
-    list.append(files);
+    appendPaths(folder, entries, list);
     collate::sortNoCase(list);
 }
 
@@ -122,5 +127,16 @@ void ListFolderTree(const QString &path, QStringList &folders)
 
 void ListFileTree(const QString &path, QStringList &files, QStringList &folders)
 {
-    walkTree(path, &files, folders);
+    QList<QList<fileops::FolderEntry>> perFolder;
+    walkTree(path, &perFolder, folders);
+    files.clear();
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        appendPaths(folders.at(i), perFolder.at(i), files);
+}
+
+TFolderTree ReadFolderTree(const QString &path)
+{
+    TFolderTree tree;
+    walkTree(path, &tree.Files, tree.Folders);
+    return tree;
 }

@@ -3,6 +3,9 @@
 // sorted without regard to case; hidden folders are neither listed nor entered, hidden files
 // are listed. A folder reached again (the same folder through a symbolic link) is left out of a
 // tree listing, neither listed nor entered a second time, so a link loop cannot make it endless.
+#include "platform/fileops.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,3 +13,12 @@ void ListSubFolders(const QString &path, QStringList &list);
 void ListFiles(const QString &mask, QStringList &list);
 void ListFolderTree(const QString &path, QStringList &folders);
 void ListFileTree(const QString &path, QStringList &files, QStringList &folders);
+
+// A tree read once, for work that looks at it more than once (checking, scanning and installing
+// a mod): the folders as ListFolderTree gives them and, for each, its files (every entry that
+// is not a folder, links followed) as ListFiles orders them.
+struct TFolderTree {
+    QStringList Folders;
+    QList<QList<fileops::FolderEntry>> Files; // one list per folder
+};
+TFolderTree ReadFolderTree(const QString &path);

@@ -78,7 +78,7 @@ public:
     {
     }
 
-    void CheckFolder(const QString &modRoot, const QString &folder)
+    void CheckFolder(const QString &modRoot, const QString &folder, const QList<fileops::FolderEntry> &files)
     {
         const QString below = folder.mid(modRoot.size());
         const QString relativeFolder = RelativeFolder(modRoot, folder);
@@ -94,11 +94,8 @@ public:
                 CheckTopFolder(below.chopped(1));
             CheckLinks(below);
         }
-        QList<fileops::FolderEntry> entries;
-        fileops::readFolder(folder, entries);
-        for (const fileops::FolderEntry &entry : entries) {
-            if (entry.IsFolder)
-                continue; // checked as a folder of the listing (hidden ones are never installed)
+        // Folders are checked as folders of the listing (hidden ones are never installed).
+        for (const fileops::FolderEntry &entry : files) {
             const QString path = below + entry.Name;
             if (const QString problem = NameProblem(entry.Name); !problem.isEmpty())
                 FOffences.Add(path, problem);
@@ -143,9 +140,8 @@ private:
     const QString FRealMods;
 };
 
-} // namespace
-
-void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated)
+// The mod's own name: the name rule, and no case twin of an activated mod.
+void CheckModName(const QString &modName, const QStringList &activated)
 {
     if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
         throw QvoraError(FormatMessage(
@@ -162,12 +158,24 @@ void CheckModTree(const TModFolders &folders, const QString &modName, const QStr
                               QStringLiteral("strModCaseTwin")),
                 {modName, active}));
     }
-    QStringList folderList;
-    ListFolderTree(folders.ModFolder(modName), folderList);
+}
+
+} // namespace
+
+void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated)
+{
+    CheckModName(modName, activated);
+    CheckModTree(folders, modName, activated, ReadFolderTree(folders.ModFolder(modName)));
+}
+
+void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated,
+                  const TFolderTree &modTree)
+{
+    CheckModName(modName, activated);
     TOffences offences;
     TTreeCheck check(folders, offences);
-    const QString modRoot = folderList.value(0);
-    for (const QString &folder : folderList)
-        check.CheckFolder(modRoot, folder);
+    const QString modRoot = modTree.Folders.value(0);
+    for (qsizetype i = 0; i < modTree.Folders.size(); ++i)
+        check.CheckFolder(modRoot, modTree.Folders.at(i), modTree.Files.at(i));
     offences.RaiseIfAny(modName);
 }

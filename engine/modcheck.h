@@ -3,6 +3,7 @@
 // from strangers: on Linux nothing else stops a mod from writing into the mods folder, over
 // the settings file, through a link out of the game folder, or from holding names that the
 // install log cannot carry back.
+#include "engine/allfilesiterator.h"
 #include "engine/folders.h"
 
 #include <QString>
@@ -18,3 +19,6 @@
 //   "QVORA.ini", or holds a removal marker for either;
 // - a folder it installs into leads out of the game folder through a symbolic link.
 void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated);
+// The same over the mod folder's tree as read once by the caller (ReadFolderTree).
+void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated,
+                  const TFolderTree &modTree);

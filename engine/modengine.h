@@ -2,6 +2,7 @@
 // Enabling and disabling a mod on disk: conflict scan, installation with backups and the
 // install log, and the exact undo of that log. No widgets here: the main window wraps these
 // with its lists, status bar and questions.
+#include "engine/allfilesiterator.h"
 #include "engine/folders.h"
 #include "engine/journal.h"
 
@@ -33,6 +34,9 @@ QStringList LoggedMods(const TModFolders &folders, const QStringList &activated)
 
 TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFolder,
                                const QStringList &loggedMods);
+// The same over the mod folder's tree as read once by the caller (ReadFolderTree).
+TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
+                               const QStringList &loggedMods);
 
 // The progress maximum of an enable: the files of the listed folders (ListFolderTree of the mod
 // folder, whose first entry is the mod folder) outside documentation folders at any depth.
@@ -44,6 +48,10 @@ int CountModFiles(const QStringList &folderList);
 // this call changed is put back and QvoraError says what failed, with which file and why.
 // An interrupted earlier operation is finished first.
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
+                     TEngineProgress &progress, const std::function<void()> &commit = {});
+// The same over the mod folder's tree as read once by the caller: what was checked and
+// scanned is what gets installed.
+void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {});
 
 // Checks the whole install log first: a line whose path would leave the game folder or holds

@@ -94,7 +94,7 @@ public:
     void Finish() { LogCompleted(0); }
 
     // files: the folder's own files, in listing order.
-    void InstallFolder(const QString &modRoot, const QString &modFolder, const QStringList &files)
+    void InstallFolder(const QString &modRoot, const QString &modFolder, const QList<fileops::FolderEntry> &files)
     {
         const QString relativeFolder = RelativeFolder(modRoot, modFolder);
         if (IsDocumentationFolder(relativeFolder))
@@ -117,17 +117,15 @@ public:
             return;
         TTarget target{game, FBackupFolders.Find(relative)};
         MakeFolder(target.Backup);
-        const qsizetype nameStart = modFolder.size();
-        for (const QString &file : files) {
+        for (const fileops::FolderEntry &file : files) {
             FProgress.Step();
             if (FProgress.Interrupted())
                 throw QvoraError(LookupMessage(QStringLiteral("The program was asked to end."),
                                                QStringLiteral("strInterrupted")));
-            const QString name = file.mid(nameStart);
-            if (IsRemovalMarker(name))
-                ApplyRemovalMarker(target, relativeFolder, RemovalTarget(name));
+            if (IsRemovalMarker(file.Name))
+                ApplyRemovalMarker(target, relativeFolder, RemovalTarget(file.Name));
             else
-                InstallFile(target, relativeFolder, file, name);
+                InstallFile(target, relativeFolder, modFolder + file.Name, file.Name);
         }
     }
 
@@ -297,23 +295,19 @@ int CountModFiles(const QStringList &folderList)
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit)
 {
+    InstallModFiles(folders, ReadFolderTree(paths::withTrailingSlash(modFolder)), modName, progress, commit);
+}
+
+void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
+                     TEngineProgress &progress, const std::function<void()> &commit)
+{
     FinishInterrupted(folders, progress);
-    // The mod's tree is read once: its files come folder by folder, in the folders' order.
-    QStringList folderList;
-    QStringList fileList;
-    ListFileTree(paths::withTrailingSlash(modFolder), fileList, folderList);
-    const QString modRoot = folderList.first();
-    QList<QStringList> filesOf(folderList.size());
+    const QString modRoot = modTree.Folders.first();
     int counted = 0;
-    for (qsizetype folder = 0, file = 0; folder < folderList.size(); ++folder) {
-        const QString &path = folderList.at(folder);
-        while (file < fileList.size() && fileList.at(file).startsWith(path)
-               && fileList.at(file).indexOf(u'/', path.size()) < 0)
-            filesOf[folder].append(fileList.at(file++));
-        if (!InDocumentationFolder(modRoot, path))
-            counted += int(filesOf.at(folder).size());
+    for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder) {
+        if (!InDocumentationFolder(modRoot, modTree.Folders.at(folder)))
+            counted += int(modTree.Files.at(folder).size());
     }
-    fileList.clear();
     TProgressScope scope(progress, counted);
     // Created before the first change: a journal that cannot be created stops everything here.
     TJournalWriter journal(folders.Journal(), jkEnable, modName);
@@ -322,8 +316,8 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
         // Left before the roll-back below: the pool has finished every copy it started by then.
         TCopyPool pool;
         TInstaller installer(folders, modName, progress, log, journal, pool);
-        for (qsizetype folder = 0; folder < folderList.size(); ++folder)
-            installer.InstallFolder(modRoot, folderList.at(folder), filesOf.at(folder));
+        for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder)
+            installer.InstallFolder(modRoot, modTree.Folders.at(folder), modTree.Files.at(folder));
         installer.Finish();
         log.close();
         if (commit)

@@ -49,6 +49,12 @@ QStringList LoggedMods(const TModFolders &folders, const QStringList &activated)
 TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFolder,
                                const QStringList &loggedMods)
 {
+    return ScanModConflicts(folders, ReadFolderTree(paths::withTrailingSlash(modFolder)), loggedMods);
+}
+
+TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
+                               const QStringList &loggedMods)
+{
     QList<TLogIndex> logs;
     for (const QString &modName : loggedMods)
         logs.append(ReadLogIndex(folders, modName));
@@ -69,11 +75,9 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
         }
     };
 
-    QStringList folderList;
-    ListFolderTree(paths::withTrailingSlash(modFolder), folderList);
-    const QString modRoot = folderList.first();
-    for (const QString &folder : folderList) {
-        const QString relativeFolder = RelativeFolder(modRoot, folder);
+    const QString modRoot = modTree.Folders.value(0);
+    for (qsizetype i = 0; i < modTree.Folders.size(); ++i) {
+        const QString relativeFolder = RelativeFolder(modRoot, modTree.Folders.at(i));
         if (IsDocumentationFolder(relativeFolder))
             continue;
         const QString foldedFolder = relativeFolder.toCaseFolded();
@@ -81,10 +85,8 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
             if (log.Folders.contains(foldedFolder))
                 report(alreadyAdded, relativeFolder.chopped(1), log.ModName);
         }
-        QStringList files;
-        ListFiles(folder + QStringLiteral("*.*"), files);
-        for (const QString &file : files) {
-            const QString name = file.mid(folder.size());
+        for (const fileops::FolderEntry &file : modTree.Files.at(i)) {
+            const QString &name = file.Name;
             const QString compared = IsRemovalMarker(name) ? RemovalTarget(name) : name;
             const QString key = (relativeFolder + compared).toCaseFolded();
             for (const TLogIndex &log : logs) {
