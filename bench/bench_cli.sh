@@ -2,14 +2,15 @@
 # Enabling and disabling through the real program, whole process, against cp -r and rm -r of
 # the same tree on the same file system, page cache warm, every step settled with sync first.
 # Usage: bench/bench_cli.sh [build folder] [work folder] [rounds]
+# QVORA=<executable> times another build of the program (an older one, say) with the same trees.
 # Prints median times, their ratios, the program's peak memory and the time of a command on
 # an empty game folder.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 work=$(realpath -m "${2:-$build/bench-cli}")
-rounds=${3:-5}
-qvora=$build/qvora
+rounds=${3:-3}
+qvora=${QVORA:-$build/qvora}
 maketree=$build/bench/bench_make_tree
 for tool in "$qvora" "$maketree" /usr/bin/time; do
   [ -x "$tool" ] || { echo "missing $tool (run make bench)" >&2; exit 1; }
