@@ -80,12 +80,16 @@ bool TfrmMainForm::DisableMod(int TheIndex)
         return false;
     }
 
-    QStringList remaining = ActivatedCaptions();
-    remaining.removeAt(TheIndex);
-    const auto commit = [&] { record.CommitDisable(remaining, modName); };
+    const auto commit = [&] {
+        QStringList remaining = ActivatedCaptions();
+        remaining.removeAt(TheIndex);
+        record.CommitDisable(remaining, modName);
+    };
     // A name from a hand-edited record that no folder could have never leads to a path: it is
     // treated as a mod without a log.
     if (IsRecordableModName(modName) && fileops::fileExists(ModFolders.InstallLog(modName))) {
+        // Disables that a command held back reach the file before any game file changes.
+        record.WriteDeferred();
         // Raises before touching anything when a log line is unsafe; the record's write is the
         // disable's commit, inside the engine's transaction.
         UninstallModFiles(ModFolders, modName, *this, commit);
@@ -98,7 +102,9 @@ bool TfrmMainForm::DisableMod(int TheIndex)
         if (FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
                                  TDialogs::btYesNo, TDialogs::icWarning) != TDialogs::anYes)
             return false;
-        commit();
+        // Nothing but the record changes: a command holding the record writes a run of these at once.
+        if (!record.DeferDisable(modName))
+            commit();
     }
 
     delete lvActiv->takeItem(TheIndex);
@@ -113,10 +119,12 @@ bool TfrmMainForm::DisableMod(int TheIndex)
 
 int TfrmMainForm::DisableAll()
 {
-    const TWriterScope writing(*FWriterLock);
+    TRecordHold hold(*FWriterLock, ModFolders.Mods, [this] { return ActivatedCaptions(); },
+                     [this] { RefreshLists(); });
     for (int i = lvActiv->count() - 1; i >= 0; --i)
         if (i < lvActiv->count())
             DisableMod(i);
+    hold.Release();
     ShowModSummaryStatus();
     lvAvail->setFocus();
     return lvActiv->count();

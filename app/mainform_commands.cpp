@@ -1,5 +1,6 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards.
 #include "app/application.h"
+#include "app/captionindex.h"
 #include "app/checkprevious.h"
 #include "app/commandline.h"
 #include "app/dialogs.h"
@@ -7,7 +8,6 @@
 #include "base/console.h"
 #include "base/error.h"
 #include "engine/filesaltered.h"
-#include "platform/collate.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,14 +22,12 @@ int EnableNamed(TfrmMainForm &form, const QStringList &names)
 {
     form.RefreshLists();
     const int before = form.lvActiv->count();
+    TCaptionIndex available(form.lvAvail);
     for (const QString &name : names) {
         form.lvAvail->clearSelection();
-        for (int j = 0; j < form.lvAvail->count(); ++j) {
-            if (collate::equalNoCase(form.lvAvail->item(j)->text(), name)) {
-                form.lvAvail->item(j)->setSelected(true);
-                break;
-            }
-        }
+        const QList<QListWidgetItem *> items = available.Items(name);
+        if (!items.isEmpty())
+            items.first()->setSelected(true);
         // A mod that is refused counts as one activation that failed; the others go on.
         try {
             if (form.cmdEnable->isEnabled())
@@ -47,11 +45,10 @@ int DisableNamed(TfrmMainForm &form, const QStringList &names)
 {
     const int before = form.lvActiv->count();
     form.lvActiv->clearSelection();
-    for (const QString &name : names) {
-        for (int j = 0; j < form.lvActiv->count(); ++j)
-            if (collate::equalNoCase(form.lvActiv->item(j)->text(), name))
-                form.lvActiv->item(j)->setSelected(true);
-    }
+    TCaptionIndex activated(form.lvActiv);
+    for (const QString &name : names)
+        for (QListWidgetItem *item : activated.Items(name))
+            item->setSelected(true);
     if (form.cmdDisable->isEnabled())
         form.cmdDisableClick();
     return before - form.lvActiv->count();

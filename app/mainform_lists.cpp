@@ -84,16 +84,27 @@ QStringList TfrmMainForm::ActivatedCaptions() const
 
 int TfrmMainForm::IndexOfAvail(const QString &caption) const
 {
-    for (int i = 0; i < lvAvail->count(); ++i)
-        if (lvAvail->item(i)->text() == caption)
-            return i;
-    return -1;
+    // The list keeps itself sorted in list order (sorting is on from its creation), an order in
+    // which only equal captions compare equal: a binary search finds the caption.
+    int low = 0;
+    int high = lvAvail->count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (collate::compareListOrder(lvAvail->item(middle)->text(), caption) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < lvAvail->count() && lvAvail->item(low)->text() == caption ? low : -1;
 }
 
 void TfrmMainForm::RefreshLists()
 {
     FRefreshAfterEdit = false;
     SetStatusText("");
+    // One reading of the record serves every folder. Read while the lists still stand: a
+    // command holding the record back takes the activated list from them.
+    const QList<QPair<QString, int>> entries = TActivationRecord(ModFolders.Mods).ModsEntries();
     lvAvail->setUpdatesEnabled(false);
     lvActiv->setUpdatesEnabled(false);
     const QSignalBlocker blockAvail(lvAvail);
@@ -101,9 +112,6 @@ void TfrmMainForm::RefreshLists()
     lvAvail->clear();
     lvActiv->clear();
 
-    const TActivationRecord record(ModFolders.Mods);
-    // One reading of the record serves every folder.
-    const QList<QPair<QString, int>> entries = record.ModsEntries();
     QHash<QString, int> values;
     for (const QPair<QString, int> &entry : entries)
         values.insert(entry.first.toCaseFolded(), entry.second);
@@ -174,9 +182,12 @@ void TfrmMainForm::cmdEnableClick()
 
 void TfrmMainForm::cmdDisableClick()
 {
+    TRecordHold hold(*FWriterLock, ModFolders.Mods, [this] { return ActivatedCaptions(); },
+                     [this] { RefreshLists(); });
     for (int i = lvActiv->count() - 1; i >= 0; --i)
         if (i < lvActiv->count() && lvActiv->item(i)->isSelected())
             DisableMod(i);
+    hold.Release();
     ShowModSummaryStatus();
     lvActiv->setFocus();
 }

@@ -1,10 +1,11 @@
 // Mod profiles and the export of the activated list.
+#include "app/captionindex.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "engine/activationrecord.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "library/profiles.h"
-#include "platform/collate.h"
 #include "platform/textfile.h"
 
 #include <QAction>
@@ -41,17 +42,18 @@ int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
     }
 
     const int k = CommonBeginning(lines, ActivatedCaptions());
+    TRecordHold hold(*FWriterLock, ModFolders.Mods, [this] { return ActivatedCaptions(); },
+                     [this] { RefreshLists(); });
     for (int i = lvActiv->count() - 1; i >= k; --i)
         if (i < lvActiv->count())
             DisableMod(i);
+    hold.Release();
+    TCaptionIndex available(lvAvail);
     for (int i = k; i < lines.size(); ++i) {
         // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
-        for (int j = 0; j < lvAvail->count(); ++j) {
-            if (collate::equalNoCase(lvAvail->item(j)->text(), lines.at(i))) {
-                EnableMod(j, true);
-                break;
-            }
-        }
+        const QList<QListWidgetItem *> items = available.Items(lines.at(i));
+        if (!items.isEmpty())
+            EnableMod(lvAvail->row(items.first()), true);
     }
     ShowModSummaryStatus();
     lvAvail->setFocus();

@@ -4,7 +4,18 @@
 #include "platform/fileops.h"
 #include "platform/paths.h"
 
-bool ProfileLineFound(const QString &modsFolder, const QString &line)
+TProfileFolders::TProfileFolders(const QString &modsFolder) : FModsFolder(paths::withTrailingSlash(modsFolder))
+{
+    QList<fileops::FolderEntry> entries;
+    FListed = fileops::readFolder(FModsFolder, entries);
+    for (const fileops::FolderEntry &entry : entries) {
+        FNames.add(entry.Name);
+        if (entry.IsFolder)
+            FFolders.insert(entry.Name);
+    }
+}
+
+bool TProfileFolders::Found(const QString &line) const
 {
     if (line.isEmpty())
         return true; // the mods folder itself: passes, and has nothing to activate later
@@ -12,14 +23,23 @@ bool ProfileLineFound(const QString &modsFolder, const QString &line)
     // by a name that the activation record can carry.
     if (!IsRecordableModName(line))
         return false;
-    return fileops::folderExists(paths::resolveNoCase(modsFolder, line));
+    // A folder that lets its entries be reached but not listed: only the exact name can be tried.
+    if (!FListed)
+        return fileops::folderExists(FModsFolder + line);
+    return FFolders.contains(FNames.resolve(line));
+}
+
+bool ProfileLineFound(const QString &modsFolder, const QString &line)
+{
+    return TProfileFolders(modsFolder).Found(line);
 }
 
 QString MissingProfileMods(const QString &modsFolder, const QStringList &lines)
 {
+    const TProfileFolders folders(modsFolder);
     QStringList missing;
     for (const QString &line : lines)
-        if (!ProfileLineFound(modsFolder, line))
+        if (!folders.Found(line))
             missing << "\"" + line + "\"";
     return missing.join(", ");
 }

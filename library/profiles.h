@@ -1,7 +1,25 @@
 #pragma once
 // Mod profiles: text files naming the mods to activate, one per line, in activation order.
+#include "platform/paths.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+// The entries of the mods folder, read once, so that the lines of a long profile are checked
+// without reading the folder again for each line.
+class TProfileFolders {
+public:
+    explicit TProfileFolders(const QString &modsFolder);
+    // ProfileLineFound's rule, against this reading of the folder.
+    bool Found(const QString &line) const;
+
+private:
+    QString FModsFolder;
+    bool FListed = false;       // the folder could be read
+    paths::FolderNames FNames;  // every entry, for the match without regard to case
+    QSet<QString> FFolders;     // the entries that are folders (links followed)
+};
 
 // True when a profile line can name a mod: a direct sub-folder of the mods folder, matched
 // without regard to case, whose name the activation record can carry. A line holding "/" or

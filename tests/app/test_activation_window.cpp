@@ -6,6 +6,7 @@
 #include "engine/filesaltered.h"
 #include "platform/ini.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -29,6 +30,8 @@ private slots:
     void commandsWaitWhileWarningIsOpen();
     void unrecordableNameIsRefused_data();
     void unrecordableNameIsRefused();
+    void disableAllMatchesOneByOne();
+    void disableAllWithoutLogsAtScale();
 
 private:
     std::unique_ptr<TGameFixture> fx;
@@ -273,6 +276,82 @@ void TestActivation::unrecordableNameIsRefused()
     QVERIFY(!QFileInfo::exists(fx->game + "z.txt"));
     QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, name) >= 0);
+}
+
+// DisableAll holds the record and writes runs of disables without install log at once; the
+// questions, refusals, lists and files end exactly as with one DisableMod after the other.
+void TestActivation::disableAllMatchesOneByOne()
+{
+    struct TOutcome {
+        bool enabled;
+        int result;
+        QStringList shown, activated, available;
+        QByteArray record, gameFile;
+    };
+    const auto run = [this](bool all) {
+        const bool enabled = Enable("A") && Enable("B") && Enable("C"); // B overwrites A's data/x.dat
+        fx->AddMod("Z"); // a folder, but no install log
+        TActivationRecord record(fx->mods);
+        record.RewriteMods({"A", "X", "B", "Y", "C", "Z"});
+        record.AddOverwriter("X", "Y");
+        record.AddOverwriter("C", "Z");
+        f->RefreshLists();
+        // Asked last activated first: Z stays, so C is refused; Y goes, which frees X.
+        fx->dialogs.answers << TDialogs::anNo << TDialogs::anOk << TDialogs::anYes << TDialogs::anYes;
+        int result = 0;
+        if (all) {
+            result = f->DisableAll();
+        } else {
+            for (int i = f->lvActiv->count() - 1; i >= 0; --i)
+                if (i < f->lvActiv->count())
+                    f->DisableMod(i);
+            result = f->lvActiv->count();
+        }
+        TOutcome outcome{enabled, result, {}, TGameFixture::Captions(f->lvActiv), TGameFixture::Captions(f->lvAvail),
+                         ReadBytes(fx->mods + "QVORA.ini"), ReadBytes(fx->game + "data/x.dat")};
+        for (const TScriptedDialogs::Shown &shown : fx->dialogs.shown)
+            outcome.shown << shown.title + ": " + shown.text;
+        return outcome;
+    };
+    const TOutcome held = run(true);
+    cleanup();
+    init();
+    const TOutcome single = run(false);
+    QVERIFY(held.enabled && single.enabled);
+    QCOMPARE(held.result, 2);
+    QCOMPARE(held.activated, (QStringList{"C", "Z"}));
+    QCOMPARE(held.shown.size(), 4);
+    QVERIFY(held.shown.at(1).contains("\"C\" cannot be disabled as \"Z\""));
+    QCOMPARE(held.result, single.result);
+    QCOMPARE(held.shown, single.shown);
+    QCOMPARE(held.activated, single.activated);
+    QCOMPARE(held.available, single.available);
+    QCOMPARE(held.record, single.record);
+    QCOMPARE(held.gameFile, single.gameFile);
+}
+
+void TestActivation::disableAllWithoutLogsAtScale()
+{
+    const int count = 100000;
+    QByteArray record("[MODS]\r\n");
+    for (int i = 1; i <= count; ++i)
+        record += "Gone " + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    WriteBytes(fx->mods + "QVORA.ini", record);
+    f->RefreshLists();
+    QCOMPARE(f->lvActiv->count(), count);
+    for (int i = 0; i < count; ++i)
+        fx->dialogs.answers << TDialogs::anYes;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(f->DisableAll(), 0);
+    const qint64 ms = timer.elapsed();
+    qInfo("DisableAll of %d mods without install log, each confirmed: %lld ms", count, ms);
+    // One record rewrite per mod would take minutes here.
+    QVERIFY2(ms < 30000, qPrintable(QString("took %1 ms").arg(ms)));
+    QCOMPARE(fx->dialogs.shown.size(), count);
+    QVERIFY(fx->dialogs.shown.first().text.contains(QString("\"Gone %1\"").arg(count)));
+    QVERIFY(fx->dialogs.shown.last().text.contains("\"Gone 1\""));
+    QVERIFY(TActivationRecord(fx->mods).ActivatedInOrder().isEmpty());
 }
 
 QTEST_MAIN(TestActivation)

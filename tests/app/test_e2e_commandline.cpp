@@ -96,6 +96,9 @@ private slots:
     void refusedStoredNameWithoutScreen();
     void quietWithoutRuntimeFolder();
     void forwardingWithLongRuntimeFolder();
+    void disableAllOverLargeRecord();
+    void loadLargeProfile_data();
+    void loadLargeProfile();
 };
 
 void TestCommandLine::initTestCase()
@@ -497,4 +500,76 @@ void TestCommandLine::forwardingWithLongRuntimeFolder()
     ::kill(first.processId(), SIGTERM);
     QVERIFY(first.waitForFinished(10000));
     QCOMPARE(first.readAllStandardError(), QByteArray());
+}
+
+// 100,000 activated mods without install logs: without a screen each question is answered No,
+// so every mod is asked about, last activated first, and stays. The record is read once.
+void TestCommandLine::disableAllOverLargeRecord()
+{
+    TGame g;
+    const int count = 100000;
+    QByteArray record("[MODS]\r\n");
+    for (int i = 1; i <= count; ++i)
+        record += "Gone " + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    WriteBytes(g.mods + "QVORA.ini", record);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/da", "/x"}, &errors), QByteArray::number(count) + "\n");
+    const qint64 ms = timer.elapsed();
+    qInfo("/da over %d activated mods without install logs: %lld ms", count, ms);
+    QVERIFY2(ms < 30000, qPrintable(QString("took %1 ms").arg(ms)));
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
+    QCOMPARE(lines.size(), count);
+    QVERIFY(lines.first().contains("Cannot find install log for \"Gone 100000\"."));
+    QVERIFY(lines.last().contains("Cannot find install log for \"Gone 1\"."));
+    QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+}
+
+void TestCommandLine::loadLargeProfile_data()
+{
+    QTest::addColumn<bool>("withMissing");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("names missing among the folders: refused") << true << QByteArray("-1\n");
+    QTest::newRow("every name found: loaded") << false << QByteArray("300\n");
+}
+
+// A 100,000-line profile over 3,000 mod folders, its names in another letter case than the
+// folders': the mods folder is read once, each line looked up by name.
+void TestCommandLine::loadLargeProfile()
+{
+    QFETCH(bool, withMissing);
+    QFETCH(QByteArray, printed);
+    TGame g;
+    const auto folder = [](int i) { return QString("Mod %1").arg(i, 4, 10, QChar('0')); };
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(QDir().mkpath(g.mods + folder(i)));
+    // 300 of the folders named over and over, every tenth line empty.
+    QByteArray profile;
+    for (int i = 0, named = 0; i < 100000; ++i) {
+        if (withMissing && i % 1000 == 999) {
+            profile += "Missing " + QByteArray::number(i) + "\r\n";
+        } else if (i % 10 == 9) {
+            profile += "\r\n";
+        } else {
+            const QString name = folder(named % 300);
+            profile += ((named / 300) % 2 ? name.toUpper() : name.toLower()).toUtf8() + "\r\n";
+            ++named;
+        }
+    }
+    const QString path = g.dir.path() + "/large.qvp";
+    WriteBytes(path, profile);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", path, "/x"}, &errors), printed);
+    const qint64 ms = timer.elapsed();
+    qInfo("/l of 100,000 lines over 3,000 folders (%s): %lld ms", QTest::currentDataTag(), ms);
+    QVERIFY2(ms < 30000, qPrintable(QString("took %1 ms").arg(ms)));
+    QCOMPARE(errors, QByteArray());
+    QStringList loaded;
+    if (!withMissing)
+        for (int i = 0; i < 300; ++i)
+            loaded << folder(i);
+    QCOMPARE(g.Activated(), loaded);
 }

@@ -1,5 +1,6 @@
 #include "engine/activationrecord.h"
 #include "engine/folders.h"
+#include "engine/writerlock.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -29,6 +30,10 @@ private slots:
     void overwriters();
     void showList_data();
     void showList();
+    void heldRecordIsReadOnce();
+    void deferredDisablesEqualCommits_data();
+    void deferredDisablesEqualCommits();
+    void failedDeferredWriteIsReported();
 };
 
 void TestActivationRecord::convertModKey_data()
@@ -212,6 +217,13 @@ void TestActivationRecord::overwriters_data()
         << QByteArray("[MODS]\r\nModA=1\r\nModB=2\r\n\r\n[DEPENDANCIES]\r\nModA=\"ModB\"\r\n")
         << QStringList{"remove:ModB"} << "ModA" << ""
         << QByteArray("[MODS]\r\nModA=1\r\nModB=2\r\n\r\n[DEPENDANCIES]\r\nModA=\r\n");
+    QTest::newRow("a key on two lines: one removal per line, both through the first line")
+        << QByteArray("[DEPENDANCIES]\r\nA=\"B\"B\"\r\nOther=\"B\"\r\na=\"C\"\r\n") << QStringList{"remove:B"}
+        << "A" << "\"" << QByteArray("[DEPENDANCIES]\r\nA=\"\r\nOther=\r\na=\"C\"\r\n");
+    QTest::newRow("a key's second line read once its first is deleted")
+        << QByteArray("[DEPENDANCIES]\r\nA=\"B\"\"C\"\r\na=\"B\"\r\nB=\"\"\r\nb=\"D\"\r\n")
+        << QStringList{"remove:B"} << "b" << "D"
+        << QByteArray("[DEPENDANCIES]\r\nA=\"C\"\r\na=\"B\"\r\nb=\"D\"\r\n");
     QTest::newRow("nothing to remove writes nothing")
         << NoFile << QStringList{"remove:ModB"} << "ModA" << "" << NoFile;
 
@@ -266,6 +278,122 @@ void TestActivationRecord::showList()
     QFETCH(QString, readValue);
     QFETCH(QString, shown);
     QCOMPARE(TActivationRecord::ShowList(readValue), shown);
+}
+
+// While held, the record is read once: later reads come from memory, also when the file changes
+// behind the hold's back; writes go to the file and the copy follows them.
+void TestActivationRecord::heldRecordIsReadOnce()
+{
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    WriteBytes(folders.ActivationRecord(), "[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
+    TWriterLock lock(folders);
+    TRecordHold hold(lock, folders.Mods, [] { return QStringList(); }, [] {});
+    TActivationRecord record(folders.Mods);
+    QCOMPARE(record.Overwriters("a"), QString("B"));
+    WriteBytes(folders.ActivationRecord(), "[MODS]\r\nC=1\r\n");
+    QCOMPARE(TActivationRecord(folders.Mods).Overwriters("A"), QString("B"));
+    QCOMPARE(record.ActivatedInOrder(), (QStringList{"A", "B"}));
+    record.AddOverwriter("B", "C");
+    QCOMPARE(ReadBytes(folders.ActivationRecord()), QByteArray("[MODS]\r\nC=1\r\n[DEPENDANCIES]\r\nB=\"C\"\r\n"));
+    QCOMPARE(record.Overwriters("B"), QString("C"));
+    QCOMPARE(record.Overwriters("A"), QString());
+    hold.Release();
+    WriteBytes(folders.ActivationRecord(), "[MODS]\r\nD=1\r\n");
+    QCOMPARE(record.ActivatedInOrder(), QStringList{"D"});
+}
+
+void TestActivationRecord::deferredDisablesEqualCommits_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("activated");
+    QTest::addColumn<QStringList>("disabled"); // in this order
+    QTest::addColumn<bool>("heldBack");       // the file stays as it was until the hold ends
+
+    QTest::newRow("a run written once")
+        << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n") << QStringList{"A", "B", "C"} << QStringList{"C", "B"} << true;
+    QTest::newRow("overwriter lists change at each step, in memory")
+        << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n\r\n[DEPENDANCIES]\r\nA=\"B\"\"c\"\r\nB=\"C\"\r\nC=\r\n"
+                      "[Other]\r\nx=1\r\n")
+        << QStringList{"A", "B", "C"} << QStringList{"C", "B", "A"} << true;
+    QTest::newRow("a list names the mod in another letter case")
+        << QByteArray("[MODS]\r\nA=1\r\n\u1E9E=2\r\n[DEPENDANCIES]\r\nA=\"\u00DF\"\r\n")
+        << QStringList{"A", "\u1E9E"} << QStringList{"\u1E9E", "A"} << true;
+    QTest::newRow("keys on several lines, stray quotes")
+        << QByteArray("[DEPENDANCIES]\r\nA=\"C\"B\"\r\na=\"C\"\r\nB = \"C\"\"C\"\r\nC=\r\nc=\"A\"\r\n[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n")
+        << QStringList{"A", "B", "C"} << QStringList{"C", "B", "A"} << true;
+    QTest::newRow("a second MODS section: each disable written as it comes")
+        << QByteArray("[MODS]\r\nA=1\r\n[MODS]\r\nB=2\r\nC=3\r\n") << QStringList{"A", "B", "C"}
+        << QStringList{"C", "B"} << false;
+    QTest::newRow("a name that cannot be written: its own disable written at once")
+        << QByteArray("[MODS]\r\nA=1\r\nC=3\r\n") << QStringList{"A", "C", ""} << QStringList{"", "C"} << false;
+    QTest::newRow("a list that cannot be written back raises as before")
+        << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n[DEPENDANCIES]\r\n=\"B\"\r\n") << QStringList{"A", "B", "C"}
+        << QStringList{"C", "B", "A"} << true;
+}
+
+// Disables held back and written at the end of the hold leave the same file, and let every
+// step read the same record, as one commit per disable.
+void TestActivationRecord::deferredDisablesEqualCommits()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, activated);
+    QFETCH(QStringList, disabled);
+    QFETCH(bool, heldBack);
+
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    TWriterLock lock(folders);
+    // The steps, what each read before it, and the error that ended them.
+    const auto run = [&](bool held) {
+        WriteBytes(folders.ActivationRecord(), before);
+        QStringList list = activated;
+        QStringList seen;
+        std::optional<TRecordHold> hold;
+        if (held)
+            hold.emplace(lock, folders.Mods, [&] { return list; }, [] {});
+        for (const QString &mod : disabled) {
+            TActivationRecord record(folders.Mods);
+            seen << record.Overwriters(mod) + " | " + record.ActivatedInOrder().join(", ");
+            QStringList remaining = list;
+            remaining.removeAt(list.indexOf(mod));
+            const std::optional<QString> error = ErrorOf([&] {
+                if (!held || !record.DeferDisable(mod))
+                    record.CommitDisable(remaining, mod);
+            });
+            if (error) {
+                seen << *error;
+                break;
+            }
+            list = remaining;
+        }
+        if (held) {
+            seen << (ReadBytes(folders.ActivationRecord()) == before ? "held back" : "written");
+            hold->Release();
+        }
+        return qMakePair(seen, ReadBytes(folders.ActivationRecord()));
+    };
+    const auto [committedSteps, committed] = run(false);
+    const auto [deferredSteps, deferred] = run(true);
+    QCOMPARE(deferredSteps, QStringList(committedSteps) << (heldBack ? "held back" : "written"));
+    QCOMPARE(deferred, committed);
+}
+
+void TestActivationRecord::failedDeferredWriteIsReported()
+{
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    WriteBytes(folders.ActivationRecord(), "[MODS]\r\nA=1\r\nB=2\r\n");
+    TWriterLock lock(folders);
+    int lost = 0;
+    TRecordHold hold(lock, folders.Mods, [] { return QStringList{"A"}; }, [&] { ++lost; });
+    QVERIFY(TActivationRecord(folders.Mods).DeferDisable("B"));
+    // A folder in the record's place: it can be neither read nor replaced.
+    QVERIFY(QFile::remove(folders.ActivationRecord()));
+    QVERIFY(QDir().mkdir(folders.ActivationRecord()));
+    QVERIFY(ErrorOf([&] { hold.Release(); }));
+    QCOMPARE(lost, 1);
+    QVERIFY(QFileInfo(folders.ActivationRecord()).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestActivationRecord)
