@@ -79,5 +79,21 @@ done
 printf 'qvora /da /x on an empty game folder: median of 21 %.1f ms (aim < 40)\n' \
   "$(median <"$work/empty-times" | awk '{ print $1 / 1000 }')"
 
+# A mods folder of 5,000 mods: a command reads and sorts them all.
+many=$work/many
+mkdir -p "$many/MODS"
+(cd "$many" && "$qvora" /da /x >/dev/null 2>&1) || true
+for ((i = 0; i < 5000; ++i)); do
+  mkdir "$many/MODS/Mod $i"
+  echo "$i" >"$many/MODS/Mod $i/file$i.txt"
+done
+: >"$work/many-times"; : >"$work/many-peaks"
+for ((i = 0; i < 5; ++i)); do
+  (cd "$many" && timed "$work/many-times" "$work/many-peaks" "$qvora" /e "Mod $i" /x)
+done
+printf 'qvora /e on a mods folder of 5,000 mods: median of 5 %.1f ms, peak %d MiB\n' \
+  "$(median <"$work/many-times" | awk '{ print $1 * 1000 }')" "$(( $(sort -n "$work/many-peaks" | tail -1) / 1024 ))"
+rm -rf "$many"
+
 bench_mod 10000 300 300
 bench_mod 50000 1000 200
