@@ -122,6 +122,9 @@ public:
     void RefreshLists();
     void ShowModSummaryStatus();
     bool EnableMod(int TheIndex, bool SuppressWarning);
+    // Runs work, which enables several mods in a row, with the writer lock held throughout and
+    // each activated mod's install log read once for all the conflict scans.
+    void EnableSeveral(const std::function<void()> &work);
     bool DisableMod(int TheIndex);
     int DisableAll();
     void SetHyperlinkFont(QLabel *TheLabel);
@@ -270,6 +273,7 @@ private:
     bool FRefreshAfterEdit = false;
     std::unique_ptr<TWriterLock> FWriterLock;
     const TermSignals *FTermSignals = nullptr;
+    TScanCache *FScanCache = nullptr; // while EnableSeveral runs
     int FProgressDone = 0;          // steps of the running operation
     QElapsedTimer FProgressShown;   // since the bar was last painted
     static constexpr qint64 ProgressPaintMs = 40;

@@ -11,6 +11,7 @@
 #include "platform/fileops.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -32,7 +33,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
-        scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions()));
+        scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions()), FScanCache);
     }
 
     if (!SuppressWarning && !scan.Report.isEmpty()) {
@@ -59,6 +60,20 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
     lvActiv->viewport()->update();
     UpdateButtons();
     return true;
+}
+
+void TfrmMainForm::EnableSeveral(const std::function<void()> &work)
+{
+    // Nested inside another run of enables: that one's cache serves.
+    if (FScanCache) {
+        work();
+        return;
+    }
+    const TWriterScope writing(*FWriterLock);
+    TScanCache cache;
+    FScanCache = &cache;
+    const auto done = qScopeGuard([this] { FScanCache = nullptr; });
+    work();
 }
 
 bool TfrmMainForm::DisableMod(int TheIndex)
@@ -90,6 +105,8 @@ bool TfrmMainForm::DisableMod(int TheIndex)
     if (IsRecordableModName(modName) && fileops::fileExists(ModFolders.InstallLog(modName))) {
         // Disables that a command held back reach the file before any game file changes.
         record.WriteDeferred();
+        if (FScanCache)
+            FScanCache->Forget(modName);
         // Raises before touching anything when a log line is unsafe; the record's write is the
         // disable's commit, inside the engine's transaction.
         UninstallModFiles(ModFolders, modName, *this, commit);

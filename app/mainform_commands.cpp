@@ -23,19 +23,21 @@ int EnableNamed(TfrmMainForm &form, const QStringList &names)
     form.RefreshLists();
     const int before = form.lvActiv->count();
     TCaptionIndex available(form.lvAvail);
-    for (const QString &name : names) {
-        form.lvAvail->clearSelection();
-        const QList<QListWidgetItem *> items = available.Items(name);
-        if (!items.isEmpty())
-            items.first()->setSelected(true);
-        // A mod that is refused counts as one activation that failed; the others go on.
-        try {
-            if (form.cmdEnable->isEnabled())
-                form.cmdEnableClick();
-        } catch (const QvoraError &error) {
-            TApplication::ShowError(error.message());
+    form.EnableSeveral([&] {
+        for (const QString &name : names) {
+            form.lvAvail->clearSelection();
+            const QList<QListWidgetItem *> items = available.Items(name);
+            if (!items.isEmpty())
+                items.first()->setSelected(true);
+            // A mod that is refused counts as one activation that failed; the others go on.
+            try {
+                if (form.cmdEnable->isEnabled())
+                    form.cmdEnableClick();
+            } catch (const QvoraError &error) {
+                TApplication::ShowError(error.message());
+            }
         }
-    }
+    });
     return form.lvActiv->count() - before;
 }
 

@@ -49,12 +49,14 @@ int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
             DisableMod(i);
     hold.Release();
     TCaptionIndex available(lvAvail);
-    for (int i = k; i < lines.size(); ++i) {
-        // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
-        const QList<QListWidgetItem *> items = available.Items(lines.at(i));
-        if (!items.isEmpty())
-            EnableMod(lvAvail->row(items.first()), true);
-    }
+    EnableSeveral([&] {
+        for (int i = k; i < lines.size(); ++i) {
+            // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
+            const QList<QListWidgetItem *> items = available.Items(lines.at(i));
+            if (!items.isEmpty())
+                EnableMod(lvAvail->row(items.first()), true);
+        }
+    });
     ShowModSummaryStatus();
     lvAvail->setFocus();
     odSaveProfile->selectFile(TheFileName);

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // Progress of a long operation; the main window shows the bar and the busy cursor.
 class TEngineProgress {
@@ -34,9 +35,30 @@ QStringList LoggedMods(const TModFolders &folders, const QStringList &activated)
 
 TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFolder,
                                const QStringList &loggedMods);
-// The same over the mod folder's tree as read once by the caller (ReadFolderTree).
+// Install-log indexes kept from one conflict scan to the next within one command that enables
+// several mods with the writer lock held throughout: nothing else changes those logs meanwhile,
+// and the command says which mods it disables. Each activated mod's log is then read once per
+// command instead of once per enable.
+class TScanCache {
+public:
+    TScanCache();
+    ~TScanCache();
+    TScanCache(const TScanCache &) = delete;
+    TScanCache &operator=(const TScanCache &) = delete;
+    // The mod's log is gone or replaced: read it afresh when it is logged again.
+    void Forget(const QString &modName);
+
+private:
+    friend TConflictScan ScanModConflicts(const TModFolders &, const TFolderTree &,
+                                          const QStringList &, TScanCache *);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The same over the mod folder's tree as read once by the caller (ReadFolderTree), with the
+// logs' indexes taken from cache where one is given.
 TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
-                               const QStringList &loggedMods);
+                               const QStringList &loggedMods, TScanCache *cache = nullptr);
 
 // The progress maximum of an enable: the files of the listed folders (ListFolderTree of the mod
 // folder, whose first entry is the mod folder) outside documentation folders at any depth.

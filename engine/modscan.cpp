@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -52,12 +53,33 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
     return ScanModConflicts(folders, ReadFolderTree(paths::withTrailingSlash(modFolder)), loggedMods);
 }
 
+struct TScanCache::Impl {
+    QHash<QString, TLogIndex> Logs; // by mod name as logged
+};
+
+TScanCache::TScanCache() : d(std::make_unique<Impl>()) {}
+
+TScanCache::~TScanCache() = default;
+
+void TScanCache::Forget(const QString &modName)
+{
+    d->Logs.remove(modName);
+}
+
 TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
-                               const QStringList &loggedMods)
+                               const QStringList &loggedMods, TScanCache *cache)
 {
     QList<TLogIndex> logs;
-    for (const QString &modName : loggedMods)
-        logs.append(ReadLogIndex(folders, modName));
+    for (const QString &modName : loggedMods) {
+        if (!cache) {
+            logs.append(ReadLogIndex(folders, modName));
+            continue;
+        }
+        auto known = cache->d->Logs.find(modName);
+        if (known == cache->d->Logs.end())
+            known = cache->d->Logs.insert(modName, ReadLogIndex(folders, modName));
+        logs.append(*known);
+    }
     const QString alreadyAdded = LookupMessage(
         QStringLiteral("Folder \"%0:s\" has already been added by the \"%1:s\" mod."),
         QStringLiteral("strAlreadyAdded"));

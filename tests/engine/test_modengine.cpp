@@ -158,6 +158,7 @@ private slots:
     void logCannotBeCreated();
     void logNotARegularFile();
     void scanReport();
+    void scanCacheWithinOneCommand();
     void parallelCopiesKeepStepOrder();
     void parallelCopyFailurePutsBack();
     void scanMatchesPlainReading_data();
@@ -751,6 +752,26 @@ void PutBusyGame(TGame &game)
 }
 
 } // namespace
+
+void TestModEngine::scanCacheWithinOneCommand()
+{
+    // Scans sharing a cache report what fresh scans report, a log read before being forgotten
+    // (its mod disabled and enabled again) included.
+    TGame game;
+    WriteBytes(game.Folders.InstallLog("A"), "data\\x.dat\r\n");
+    WriteBytes(game.Folders.InstallLog("C"), "data\\y.dat\r\n");
+    game.Put(game.Folders.ModFolder("B"), {{"data/x.dat", "x"}, {"data/y.dat", "y"}, {"data/z.dat", "z"}});
+    const TFolderTree tree = ReadFolderTree(game.Folders.ModFolder("B"));
+    const auto fresh = [&](const QStringList &logged) { return ScanModConflicts(game.Folders, tree, logged).Report; };
+    TScanCache cache;
+    QCOMPARE(ScanModConflicts(game.Folders, tree, {"A"}, &cache).Report, fresh({"A"}));
+    QCOMPARE(ScanModConflicts(game.Folders, tree, {"A", "C"}, &cache).Report, fresh({"A", "C"}));
+    cache.Forget("A");
+    WriteBytes(game.Folders.InstallLog("A"), "data\\z.dat\r\n");
+    const QString report = ScanModConflicts(game.Folders, tree, {"C", "A"}, &cache).Report;
+    QCOMPARE(report, fresh({"C", "A"}));
+    QVERIFY(report.contains("z.dat") && !report.contains("x.dat"));
+}
 
 void TestModEngine::parallelCopiesKeepStepOrder()
 {
