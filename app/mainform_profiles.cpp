@@ -55,7 +55,7 @@ int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
     }
     ShowModSummaryStatus();
     lvAvail->setFocus();
-    odSaveProfile->selectFile(TheFileName);
+    odSaveProfile.SelectFile(TheFileName);
     return lvActiv->count();
 }
 
