@@ -114,11 +114,13 @@ void TfrmAbout::FormCreate()
         move(screen()->availableGeometry().center() - rect().center());
 }
 
-bool TfrmAbout::event(QEvent *event)
+void TfrmAbout::showEvent(QShowEvent *event)
 {
-    if (event->type() == QEvent::Polish)
+    if (!FPicturesShown) {
+        FPicturesShown = true;
         ShowPictures();
-    return QDialog::event(event);
+    }
+    QDialog::showEvent(event);
 }
 
 void TfrmAbout::ShowPictures()

@@ -37,8 +37,8 @@ public:
     void imgPayPalClick();
 
 protected:
-    // The pictures are decoded when the window is polished, before it is first shown or drawn.
-    bool event(QEvent *event) override;
+    // The pictures are decoded when the window is first shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
@@ -51,6 +51,7 @@ private:
     // The pictures' stand-in texts, looked up with the window (before any language file).
     QString FMakerText;
     QString FDonateText;
+    bool FPicturesShown = false;
 };
 
 extern TfrmAbout *frmAbout;
