@@ -12,8 +12,8 @@ QFileDialog *TLazyFileDialog::Dialog()
 {
     if (FDialog)
         return FDialog;
-    // Qt would open it in the folder its last file dialog visited, which was this one when all
-    // of them were built at start.
+    // Qt would open it in the folder that any file dialog visited last; it opens where it would
+    // have opened had it been built together with its window.
     FDialog = new QFileDialog(FParent, QString(), FStartFolder);
     FDialog->setObjectName(FName);
     if (FSetup)

@@ -18,6 +18,11 @@ public:
     // name: the dialog's object name; setup: its settings, given when it is built. It opens in
     // the working folder of this moment, where a dialog built now would open.
     TLazyFileDialog(QWidget *parent, const QString &name, TSetup setup);
+    TLazyFileDialog(TLazyFileDialog &&) = default;
+    TLazyFileDialog &operator=(TLazyFileDialog &&) = default;
+    // One holder per dialog: two would each build their own.
+    TLazyFileDialog(const TLazyFileDialog &) = delete;
+    TLazyFileDialog &operator=(const TLazyFileDialog &) = delete;
 
     // The dialog, built on the first call.
     QFileDialog *Dialog();
