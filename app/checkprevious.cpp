@@ -2,6 +2,7 @@
 
 #include "base/console.h"
 #include "platform/instancerecord.h"
+#include "platform/sessionbus.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -351,6 +352,8 @@ void ReportCommandResult(int target, int result, bool printToStdout)
 {
     if (printToStdout)
         PrintCommandResult(result);
+    if (!sessionbus::mayExist())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -1,4 +1,5 @@
 #include "app/dialogs.h"
+#include "app/lazyfiledialog.h"
 #include "base/console.h"
 
 #include "i18n/xl8.h"
@@ -87,13 +88,11 @@ bool TQtDialogs::ExecModal(QDialog *window)
     return true;
 }
 
-static QString RunFileDialog(QWidget *dialog)
+static QString RunFileDialog(TLazyFileDialog &dialog)
 {
     if (IsHeadless())
         return {};
-    auto *fd = qobject_cast<QFileDialog *>(dialog);
-    if (!fd)
-        return {};
+    QFileDialog *fd = dialog.Dialog();
     const int result = fd->exec();
     HideCompletionPopups(fd);
     if (result != QDialog::Accepted || fd->selectedFiles().isEmpty())
@@ -101,8 +100,8 @@ static QString RunFileDialog(QWidget *dialog)
     return fd->selectedFiles().first();
 }
 
-QString TQtDialogs::OpenFile(QWidget *dialog) { return RunFileDialog(dialog); }
-QString TQtDialogs::SaveFile(QWidget *dialog) { return RunFileDialog(dialog); }
+QString TQtDialogs::OpenFile(TLazyFileDialog &dialog) { return RunFileDialog(dialog); }
+QString TQtDialogs::SaveFile(TLazyFileDialog &dialog) { return RunFileDialog(dialog); }
 
 void TQtDialogs::OpenUrl(const QString &url)
 {

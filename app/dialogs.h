@@ -8,6 +8,7 @@
 class QDialog;
 class QProgressDialog;
 class QWidget;
+class TLazyFileDialog;
 
 class TDialogs {
 public:
@@ -24,9 +25,10 @@ public:
     // Shows a window that only the user can answer (the first-run window) and waits until it
     // has closed; false, without showing it, when nobody can answer (no screen).
     virtual bool ExecModal(QDialog *window) = 0;
-    // Open and save file dialogs; an empty result means the user cancelled.
-    virtual QString OpenFile(QWidget *dialog) = 0;
-    virtual QString SaveFile(QWidget *dialog) = 0;
+    // Open and save file dialogs; an empty result means the user cancelled. A dialog that is
+    // not shown is not built.
+    virtual QString OpenFile(TLazyFileDialog &dialog) = 0;
+    virtual QString SaveFile(TLazyFileDialog &dialog) = 0;
     // Asks the desktop to open a file or address with its usual program.
     virtual void OpenUrl(const QString &url) = 0;
     // The folder picker; the chosen folder's full path, or empty text when cancelled.
@@ -58,8 +60,8 @@ public:
     bool ExecModal(QDialog *window) override;
     TAnswer MessageBox(QWidget *parent, const QString &text, const QString &title,
                        TButtons buttons, TIcon icon) override;
-    QString OpenFile(QWidget *dialog) override;
-    QString SaveFile(QWidget *dialog) override;
+    QString OpenFile(TLazyFileDialog &dialog) override;
+    QString SaveFile(TLazyFileDialog &dialog) override;
     void OpenUrl(const QString &url) override;
     QString PickFolder(const QString &prompt, const QString &startFolder) override;
     bool Progress(QWidget *parent, const QString &title, const QString &text, int percent) override;

@@ -85,7 +85,11 @@ void TfrmMainForm::FormCreate()
     CreateStores();
     RestoreGeometry();
     TGameSettings(game).SetProgramPath(QCoreApplication::applicationFilePath());
-    StartWatcher();
+    // A script's command line without a screen closes the window as soon as it is done: no one
+    // sees the lists, no question can wait for an answer, and ending a watch holds the exit up
+    // for the system's grace period (about 10 ms).
+    if (!(IsHeadless() && FCommandLine.CloseAfterwards))
+        StartWatcher();
 }
 
 void TfrmMainForm::StyleBanner()

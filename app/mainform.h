@@ -2,6 +2,7 @@
 // The main window: the available and activated lists, the buttons between them, the status
 // bar with its progress bar, the link labels and the tasks menu.
 #include "app/commandline.h"
+#include "app/lazyfiledialog.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
 #include "engine/writerlock.h"
@@ -18,7 +19,6 @@
 class QAction;
 class QContextMenuEvent;
 class QDropEvent;
-class QFileDialog;
 class QKeyEvent;
 class QFrame;
 class QMenu;
@@ -105,10 +105,10 @@ public:
     QMenu *pumExport;
     QAction *pumsToClpbrd;
     QAction *pumsToFile;
-    QFileDialog *odLoadProfile;
-    QFileDialog *odSaveProfile;
+    TLazyFileDialog odLoadProfile;
+    TLazyFileDialog odSaveProfile;
     QAction *pumImportArchive;
-    QFileDialog *odImportArchive;
+    TLazyFileDialog odImportArchive;
     // Pop-up menus of the lists: folder actions, then the mod's documentation files.
     QMenu *puAvail;
     QAction *pumExplore;

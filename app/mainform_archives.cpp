@@ -41,12 +41,13 @@ void TfrmMainForm::CreateArchiveImport()
     pumImportArchive = new QAction("Import mod from archive...", puTasks);
     pumImportArchive->setObjectName("pumImportArchive");
     puTasks->insertAction(pumFind, pumImportArchive);
-    odImportArchive = new QFileDialog(this);
-    odImportArchive->setObjectName("odImportArchive");
-    odImportArchive->setAcceptMode(QFileDialog::AcceptOpen);
-    odImportArchive->setFileMode(QFileDialog::ExistingFile);
-    odImportArchive->setNameFilter(LookupMessage("Mod archives", "strArchiveFilter") + " (" +
-                                   ArchiveNamePatterns().join(u' ') + u')');
+    const QString filter = LookupMessage("Mod archives", "strArchiveFilter") + " (" +
+                           ArchiveNamePatterns().join(u' ') + u')';
+    odImportArchive = TLazyFileDialog(this, "odImportArchive", [filter](QFileDialog &dialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(filter);
+    });
     connect(pumImportArchive, &QAction::triggered, this, &TfrmMainForm::pumImportArchiveClick);
 }
 

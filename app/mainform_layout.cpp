@@ -264,19 +264,18 @@ void TfrmMainForm::CreateTasksMenu()
 
 void TfrmMainForm::CreateProfileDialogs()
 {
-    const QString profileFilter = "QVORA mod profiles (*.qvp)";
-    odLoadProfile = new QFileDialog(this);
-    odLoadProfile->setObjectName("odLoadProfile");
-    odLoadProfile->setAcceptMode(QFileDialog::AcceptOpen);
-    odLoadProfile->setFileMode(QFileDialog::ExistingFile);
-    odLoadProfile->setNameFilter(profileFilter);
-    odLoadProfile->setDefaultSuffix("qvp");
-    odSaveProfile = new QFileDialog(this);
-    odSaveProfile->setObjectName("odSaveProfile");
-    odSaveProfile->setAcceptMode(QFileDialog::AcceptSave);
-    odSaveProfile->setFileMode(QFileDialog::AnyFile);
-    odSaveProfile->setNameFilter(profileFilter);
-    odSaveProfile->setDefaultSuffix("qvp");
+    const auto profiles = [](QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+        return [accept, mode](QFileDialog &dialog) {
+            dialog.setAcceptMode(accept);
+            dialog.setFileMode(mode);
+            dialog.setNameFilter("QVORA mod profiles (*.qvp)");
+            dialog.setDefaultSuffix("qvp");
+        };
+    };
+    odLoadProfile = TLazyFileDialog(this, "odLoadProfile",
+                                    profiles(QFileDialog::AcceptOpen, QFileDialog::ExistingFile));
+    odSaveProfile = TLazyFileDialog(this, "odSaveProfile",
+                                    profiles(QFileDialog::AcceptSave, QFileDialog::AnyFile));
 }
 
 void TfrmMainForm::ConnectEvents()

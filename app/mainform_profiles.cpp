@@ -59,7 +59,7 @@ int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
     });
     ShowModSummaryStatus();
     lvAvail->setFocus();
-    odSaveProfile->selectFile(TheFileName);
+    odSaveProfile.SelectFile(TheFileName);
     return lvActiv->count();
 }
 

@@ -120,12 +120,12 @@ TfrmCompare::TfrmCompare(TDialogs &dialogs, QWidget *parent) : QDialog(parent), 
     cmdClose->setGeometry(562, 358, 75, 25);
     cmdClose->setEnabled(false);
 
-    odSaveList = new QFileDialog(this);
-    odSaveList->setObjectName("odSaveList");
-    odSaveList->setAcceptMode(QFileDialog::AcceptSave);
-    odSaveList->setFileMode(QFileDialog::AnyFile);
-    odSaveList->setNameFilter("Text (*.txt)");
-    odSaveList->setDefaultSuffix("txt");
+    odSaveList = TLazyFileDialog(this, "odSaveList", [](QFileDialog &dialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter("Text (*.txt)");
+        dialog.setDefaultSuffix("txt");
+    });
 
     connect(lvCompare->header(), &QHeaderView::sectionClicked, this, &TfrmCompare::lvCompareColumnClick);
     connect(cmdSave, &QPushButton::clicked, this, &TfrmCompare::cmdSaveClick);

@@ -1,11 +1,12 @@
 #pragma once
 // The compare window: the game folder against the last snapshot, one row per entry with its
 // result (same, different, new, removed), the counts, sorting by either column, and saving.
+#include "app/lazyfiledialog.h"
+
 #include <QDialog>
 
 #include <memory>
 
-class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,7 +29,7 @@ public:
     QLabel *lblSummary;
     QPushButton *cmdSave;
     QPushButton *cmdClose;
-    QFileDialog *odSaveList;
+    TLazyFileDialog odSaveList;
 
     // Sort state, kept while the program runs (not reset when the window closes).
     int SortedColumn = 0;

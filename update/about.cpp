@@ -101,12 +101,10 @@ void TfrmAbout::FormCreate()
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     lblHomePage->setPalette(linkPalette);
 
-    ShowPicture(imgVostrel, ":/update/vostrel.jpg", LookupMessage("Vostrel", "strMakerName"));
-    ShowPicture(imgPayPal, ":/update/donate.jpg", LookupMessage("Donate", "strDonate"));
-    if (imgPayPal->pixmap().isNull())
-        imgPayPal->setPalette(linkPalette);
-    else
-        imgPayPal->resize(imgPayPal->pixmap().size());
+    // Decoding the pictures loads Qt's image plugins, which costs more than the rest of the
+    // window; a command line never shows it.
+    FMakerText = LookupMessage("Vostrel", "strMakerName");
+    FDonateText = LookupMessage("Donate", "strDonate");
 
     QStringList strings;
     GetVersionStrings(QCoreApplication::applicationFilePath(), strings);
@@ -116,17 +114,44 @@ void TfrmAbout::FormCreate()
         move(screen()->availableGeometry().center() - rect().center());
 }
 
-void TfrmAbout::ShowPicture(QLabel *Image, const QString &Resource, const QString &Text)
+void TfrmAbout::showEvent(QShowEvent *event)
+{
+    if (!FPicturesShown) {
+        FPicturesShown = true;
+        ShowPictures();
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmAbout::ShowPictures()
+{
+    ShowPicture(imgVostrel, ":/update/vostrel.jpg", FMakerText);
+    const QPixmap donate = ShowPicture(imgPayPal, ":/update/donate.jpg", FDonateText);
+    if (donate.isNull()) {
+        QPalette linkPalette = imgPayPal->palette();
+        linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        imgPayPal->setPalette(linkPalette);
+    } else {
+        imgPayPal->resize(donate.size());
+    }
+}
+
+QPixmap TfrmAbout::ShowPicture(QLabel *Image, const QString &Resource, const QString &Text)
 {
     // A Qt installation without its JPEG plugin would show an empty frame.
     const bool decodable = QImageReader::supportedImageFormats().contains("jpeg");
     const QPixmap picture = decodable ? QPixmap(Resource, "JPEG") : QPixmap();
+    // A caption from the language file has replaced the picture (or its text), as it did when
+    // the pictures were shown before the window was translated.
+    const bool translated = !Image->text().isEmpty();
     if (picture.isNull()) {
         Image->setAlignment(Qt::AlignCenter);
-        Image->setText(Text);
-    } else {
+        if (!translated)
+            Image->setText(Text);
+    } else if (!translated) {
         Image->setPixmap(picture);
     }
+    return picture;
 }
 
 void TfrmAbout::ShowVersionInfo(const QStringList &VersionStrings)

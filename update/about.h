@@ -2,6 +2,7 @@
 // The about window: product name and version, legal notice, licence, and links to the
 // maker's home page and donation page.
 #include <QDialog>
+#include <QPixmap>
 #include <QStringList>
 
 class QFrame;
@@ -35,12 +36,22 @@ public:
     void lblHomePageClick();
     void imgPayPalClick();
 
+protected:
+    // The pictures are decoded when the window is first shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void FormCreate();
-    // Shows the JPEG picture, or Text where no JPEG decoder is installed.
-    static void ShowPicture(QLabel *Image, const QString &Resource, const QString &Text);
+    void ShowPictures();
+    // Shows the JPEG picture, or Text where no JPEG decoder is installed; returns the picture
+    // (null without a decoder).
+    static QPixmap ShowPicture(QLabel *Image, const QString &Resource, const QString &Text);
 
     TDialogs &FDialogs;
+    // The pictures' stand-in texts, looked up with the window (before any language file).
+    QString FMakerText;
+    QString FDonateText;
+    bool FPicturesShown = false;
 };
 
 extern TfrmAbout *frmAbout;

@@ -67,6 +67,8 @@ private slots:
     void translationReachesMainWindow();
     void readOnlyGameFolder_data();
     void readOnlyGameFolder();
+    void scriptWithoutScreenWatchesNothing_data();
+    void scriptWithoutScreenWatchesNothing();
 };
 
 void TestStartup::firstStartAsksAndCreatesFolders()
@@ -310,6 +312,27 @@ void TestStartup::readOnlyGameFolder()
     }
     QCOMPARE(QDir(fx.game).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"MODS", "QVORA.ini"}));
+}
+
+void TestStartup::scriptWithoutScreenWatchesNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("watching");
+    QTest::newRow("no command line") << QStringList() << true;
+    QTest::newRow("command, window stays") << QStringList{"/da"} << true;
+    QTest::newRow("command, then close") << QStringList{"/da", "/x"} << false;
+}
+
+// Without a screen, a command line that closes the window when done leaves nobody to see the
+// lists change; every other start watches the mods folder.
+void TestStartup::scriptWithoutScreenWatchesNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, watching);
+    TGameFixture fx;
+    TfrmMainForm *f = fx.Open(args);
+    QCOMPARE(f->FDirectoryWatch && f->FDirectoryWatch->Running(), watching);
+    QTRY_COMPARE(f->isVisible(), watching);
 }
 
 QTEST_MAIN(TestStartup)

@@ -48,8 +48,8 @@ public:
         window->exec();
         return true;
     }
-    QString OpenFile(QWidget *) override { return fileToOpen; }
-    QString SaveFile(QWidget *) override { return fileToSave; }
+    QString OpenFile(TLazyFileDialog &) override { return fileToOpen; }
+    QString SaveFile(TLazyFileDialog &) override { return fileToSave; }
     void OpenUrl(const QString &url) override { openedUrls << url; }
     QString PickFolder(const QString &prompt, const QString &) override
     {

@@ -28,12 +28,12 @@ void TestAboutNoJpeg::textsInPlaceOfPictures()
 {
     TScriptedDialogs dialogs;
     TfrmAbout about(dialogs);
+    about.show();
     QVERIFY(about.imgVostrel->pixmap().isNull());
     QCOMPARE(about.imgVostrel->text(), QString("Vostrel"));
     QVERIFY(about.imgPayPal->pixmap().isNull());
     QCOMPARE(about.imgPayPal->text(), QString("Donate"));
     QCOMPARE(about.imgPayPal->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    about.show();
     QTest::mouseClick(about.imgPayPal, Qt::LeftButton);
     QCOMPARE(dialogs.openedUrls, QStringList{QVORA_DONATION_URL});
 }

@@ -23,6 +23,7 @@ private slots:
     void closes_data();
     void closes();
     void languageFileReplacesTexts();
+    void captionOfPictureReplacesIt();
     void mainWindowShowsItCentred();
 };
 
@@ -95,6 +96,7 @@ void TestAboutWindow::pictures()
 {
     TScriptedDialogs dialogs;
     TfrmAbout about(dialogs);
+    about.show();
     QVERIFY(!about.imgVostrel->pixmap().isNull());
     QCOMPARE(about.imgVostrel->pixmap().size(), QSize(136, 40));
     QVERIFY(about.imgVostrel->hasScaledContents());
@@ -169,6 +171,20 @@ void TestAboutWindow::languageFileReplacesTexts()
     QCOMPARE(about.lblHomePage->text(), QString("Startseite"));
     QCOMPARE(about.imgPayPal->toolTip(), QString("Spenden"));
     QCOMPARE(about.cmdOK->text(), QString("Schließen"));
+}
+
+// The pictures appear once the window is shown, after the language file was applied: a
+// caption given to a picture's component still takes the picture's place.
+void TestAboutWindow::captionOfPictureReplacesIt()
+{
+    TScriptedDialogs dialogs;
+    TfrmAbout about(dialogs);
+    TranslateForms({&about}, TLanguageFile::Parse("[frmAbout]\nfrmAbout.imgVostrel.Caption=Hersteller\n"));
+    about.show();
+    QCOMPARE(about.imgVostrel->text(), QString("Hersteller"));
+    QVERIFY(about.imgVostrel->pixmap().isNull());
+    QVERIFY(!about.imgPayPal->pixmap().isNull());
+    QCOMPARE(about.imgPayPal->size(), QSize(62, 31));
 }
 
 void TestAboutWindow::mainWindowShowsItCentred()
