@@ -33,7 +33,7 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
-        scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions()), FScanCache);
+        scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions(), FScanCache), FScanCache);
     }
 
     if (!SuppressWarning && !scan.Report.isEmpty()) {

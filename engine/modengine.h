@@ -30,8 +30,6 @@ struct TConflictScan {
     QString Report;              // one line per conflict, each ended by CR LF
 };
 
-// Activated mods whose install log exists, in activated-list order.
-QStringList LoggedMods(const TModFolders &folders, const QStringList &activated);
 
 TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFolder,
                                const QStringList &loggedMods);
@@ -47,6 +45,7 @@ public:
     TScanCache &operator=(const TScanCache &) = delete;
     // The mod's log is gone or replaced: read it afresh when it is logged again.
     void Forget(const QString &modName);
+    bool Holds(const QString &modName) const;
 
 private:
     friend TConflictScan ScanModConflicts(const TModFolders &, const TFolderTree &,
@@ -54,6 +53,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Activated mods whose install log exists, in activated-list order. A mod whose log the cache
+// holds needs no look at the disk.
+QStringList LoggedMods(const TModFolders &folders, const QStringList &activated, const TScanCache *cache = nullptr);
 
 // The same over the mod folder's tree as read once by the caller (ReadFolderTree), with the
 // logs' indexes taken from cache where one is given.

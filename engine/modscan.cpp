@@ -36,12 +36,13 @@ TLogIndex ReadLogIndex(const TModFolders &folders, const QString &modName)
 
 } // namespace
 
-QStringList LoggedMods(const TModFolders &folders, const QStringList &activated)
+QStringList LoggedMods(const TModFolders &folders, const QStringList &activated, const TScanCache *cache)
 {
     QStringList logged;
     for (const QString &modName : activated) {
         // A name read from the record that no folder could have never leads to a path.
-        if (IsRecordableModName(modName) && fileops::fileExists(folders.InstallLog(modName)))
+        if ((cache && cache->Holds(modName))
+            || (IsRecordableModName(modName) && fileops::fileExists(folders.InstallLog(modName))))
             logged.append(modName);
     }
     return logged;
@@ -64,6 +65,11 @@ TScanCache::~TScanCache() = default;
 void TScanCache::Forget(const QString &modName)
 {
     d->Logs.remove(modName);
+}
+
+bool TScanCache::Holds(const QString &modName) const
+{
+    return d->Logs.contains(modName);
 }
 
 TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
