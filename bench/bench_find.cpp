@@ -22,18 +22,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString game = dir.path() + "/";
-    const QString mods = game + "MODS/";
-    if (!WriteGameSettings(game))
-        return 1;
     // Names of the kind mod collections hold, some of them beyond ASCII.
     const QStringList words = {"Texture Pack", "Über Sound", "Café Map", "Weather FX",
                                "Øresund Bridge", "HUD Tweaks", "Русский перевод", "Night Sky"};
-    MakeModLibrary(mods, 5000, [&](int i) {
+    const QString mods = MakeBenchGame(dir, 5000, [&](int i) {
         return QString("%1 %2").arg(words.at(i % words.size())).arg(i, 4, 10, QChar('0'));
     });
-
-    QDir::setCurrent(game);
+    if (mods.isEmpty())
+        return 1;
     TSilentDialogs dialogs;
     TfrmMainForm form(&dialogs);
     form.show();

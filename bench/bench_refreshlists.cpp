@@ -19,13 +19,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString game = dir.path() + "/";
-    const QString mods = game + "MODS/";
-    if (!WriteGameSettings(game))
+    const QString mods = MakeBenchGame(dir, 5000, [](int i) { return QString("Mod %1").arg(i, 4, 10, QChar('0')); });
+    if (mods.isEmpty())
         return 1;
-    MakeModLibrary(mods, 5000, [](int i) { return QString("Mod %1").arg(i, 4, 10, QChar('0')); });
-
-    QDir::setCurrent(game);
     TSilentDialogs dialogs;
     TfrmMainForm form(&dialogs);
     form.show();

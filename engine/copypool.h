@@ -31,8 +31,6 @@ public:
     // Waits until the copy with that ticket is done and returns its outcome. Tickets are asked
     // for in order, each once.
     fileops::Status Wait(long ticket);
-    // Copies submitted and not yet asked for.
-    long Pending() const { return FSubmitted - FCollected; }
 
 private:
     struct TJob {

@@ -66,6 +66,8 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
 // The progress maximum of an enable: the files of the listed folders (ListFolderTree of the mod
 // folder, whose first entry is the mod folder) outside documentation folders at any depth.
 int CountModFiles(const QStringList &folderList);
+// The same over a tree already read.
+int CountModFiles(const TFolderTree &modTree);
 
 // Installs the mod under a journal and writes its install log as the work goes, then calls
 // commit (the activation record's write) and only then removes the journal. When anything

@@ -278,18 +278,28 @@ bool InDocumentationFolder(const QString &modRoot, const QString &folder)
 
 } // namespace
 
-int CountModFiles(const QStringList &folderList)
+int CountModFiles(const TFolderTree &modTree)
 {
     int count = 0;
-    QList<fileops::FolderEntry> entries;
-    const QString modRoot = folderList.value(0);
-    for (const QString &folder : folderList) {
-        if (InDocumentationFolder(modRoot, folder) || !fileops::readFolder(folder, entries))
-            continue;
-        for (const fileops::FolderEntry &entry : entries)
-            count += entry.IsFolder ? 0 : 1;
+    const QString modRoot = modTree.Folders.value(0);
+    for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder) {
+        if (!InDocumentationFolder(modRoot, modTree.Folders.at(folder)))
+            count += int(modTree.Files.at(folder).size());
     }
     return count;
+}
+
+int CountModFiles(const QStringList &folderList)
+{
+    TFolderTree tree;
+    tree.Folders = folderList;
+    for (const QString &folder : folderList) {
+        QList<fileops::FolderEntry> entries;
+        fileops::readFolder(folder, entries); // a folder that cannot be read counts nothing
+        entries.removeIf([](const fileops::FolderEntry &entry) { return entry.IsFolder; });
+        tree.Files.append(entries);
+    }
+    return CountModFiles(tree);
 }
 
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
@@ -303,12 +313,7 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
 {
     FinishInterrupted(folders, progress);
     const QString modRoot = modTree.Folders.first();
-    int counted = 0;
-    for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder) {
-        if (!InDocumentationFolder(modRoot, modTree.Folders.at(folder)))
-            counted += int(modTree.Files.at(folder).size());
-    }
-    TProgressScope scope(progress, counted);
+    TProgressScope scope(progress, CountModFiles(modTree));
     // Created before the first change: a journal that cannot be created stops everything here.
     TJournalWriter journal(folders.Journal(), jkEnable, modName);
     try {

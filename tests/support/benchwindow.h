@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
@@ -37,4 +38,17 @@ inline void MakeModLibrary(const QString &mods, int count, const std::function<Q
             activated << name(i);
     }
     TActivationRecord(mods).RewriteMods(activated);
+}
+
+// A game folder in dir, its settings written, holding a library of count mods (MakeModLibrary),
+// made the current folder as the program expects of a game folder. Returns its mods folder, or
+// an empty string when the settings cannot be written.
+inline QString MakeBenchGame(const QTemporaryDir &dir, int count, const std::function<QString(int)> &name)
+{
+    const QString game = dir.path() + "/";
+    if (!WriteGameSettings(game))
+        return {};
+    MakeModLibrary(game + "MODS/", count, name);
+    QDir::setCurrent(game);
+    return game + "MODS/";
 }
