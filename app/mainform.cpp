@@ -215,6 +215,14 @@ void TfrmMainForm::FormActivate()
     if (FActivated)
         return;
     FActivated = true;
+    // The game folder could not be set up (its settings file unreadable, say; the message has
+    // been shown): nothing here can work, so the program ends instead of running on half made.
+    if (!FWriterLock) {
+        if (!FCommandLine.Empty)
+            ReportCommandResult(FCommandLine.Target, -1, true);
+        close();
+        return;
+    }
     if (FCommandLine.Empty)
         return;
     try {
@@ -239,7 +247,8 @@ void TfrmMainForm::FormClose()
 {
     FClosed = true;
     try {
-        SaveGeometry();
+        if (FWriterLock)
+            SaveGeometry();
     } catch (const QvoraError &e) {
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
                              TDialogs::icError);

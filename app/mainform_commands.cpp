@@ -92,6 +92,10 @@ int TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess)
             PrintError(line.TargetError);
         throw QvoraError(line.TargetError);
     }
+    if (!FWriterLock) {
+        ReportCommandResult(line.Target, -1, ownProcess);
+        return -1;
+    }
     // An activation waiting for the user's answer, or any operation or question under way:
     // refuse at once, the lists are not settled and the command would run inside its wait.
     if ((frmFilesAltered && frmFilesAltered->isVisible()) ||

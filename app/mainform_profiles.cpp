@@ -28,7 +28,7 @@ QString PlainCaption(QString text)
 int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
 {
     const TWriterScope writing(*FWriterLock);
-    const QStringList lines = textfile::readLines(TheFileName);
+    const QStringList lines = textfile::readLines(TheFileName, fileops::Links::Follow);
     const QString missing = MissingProfileMods(ModFolders.Mods, lines);
     if (!missing.isEmpty()) {
         if (SuppressErrMsg)

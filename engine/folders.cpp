@@ -1,6 +1,9 @@
 #include "engine/folders.h"
 
+#include "engine/modname.h"
 #include "platform/paths.h"
+
+#include <QStringList>
 
 TModFolders TModFolders::ForGame(const QString &gameFolder, const QString &modsFolderName)
 {
@@ -10,4 +13,21 @@ TModFolders TModFolders::ForGame(const QString &gameFolder, const QString &modsF
     folders.Backup = folders.Mods + QStringLiteral("!BACKUP/");
     folders.Logs = folders.Mods + QStringLiteral("!INSTLOGS/");
     return folders;
+}
+
+QString TModFolders::StoredGamePathProblem(const QString &relative) const
+{
+    if (HasControlChar(relative))
+        return QStringLiteral("it holds a control character");
+    if (!paths::staysInside(relative))
+        return QStringLiteral("it leads outside the game folder");
+    // "a//b" and "./a" name a/b and a for the system.
+    QStringList parts = QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    const QString modsName = Mods.mid(Game.size()).chopped(1);
+    if (!parts.isEmpty() && parts.first().compare(modsName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("it lies in the mods folder");
+    if (parts.size() == 1 && parts.first().compare(QStringLiteral("QVORA.ini"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("it is the settings file");
+    return {};
 }

@@ -17,4 +17,11 @@ struct TModFolders {
     QString Journal() const { return Logs + "QVORA.journal"; }
     // The lock file held by whoever changes mods in this game folder.
     QString WriterLock() const { return Mods + "QVORA.lock"; }
+
+    // Why a game path read from a stored file (install log, journal; relative to the game
+    // folder, "/" or "\" form) may not be touched, or empty when it may: it leaves the game
+    // folder, holds a control character, lies in the mods folder (the stores and other mods'
+    // folders, at any letter case) or is the game folder's settings file. A mod never installs
+    // there, so such a line was not written by this program.
+    QString StoredGamePathProblem(const QString &relative) const;
 };

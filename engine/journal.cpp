@@ -1,9 +1,13 @@
 #include "engine/journal.h"
 
+#include "engine/installlog.h"
 #include "engine/modname.h"
 #include "base/error.h"
+#include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+
+#include <algorithm>
 
 
 namespace {
@@ -22,6 +26,9 @@ const QString DisableStepTag = QStringLiteral("U");
                          .arg(path, why));
 }
 
+// Far above the lines of any install log; an index read back is also checked against the log.
+constexpr int MaxLogLineIndex = 100'000'000;
+
 bool IsSafeRelative(const QString &relative)
 {
     return !HasControlChar(relative) && paths::staysInside(relative);
@@ -36,10 +43,16 @@ TJournal ParseJournal(const QByteArray &bytes, const QString &path)
     complete.truncate(lastEnd < 0 ? 0 : lastEnd);
     const QString text = QString::fromUtf8(complete);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (lines.size() < 2 || lines.at(0) != Header)
+    TJournal journal;
+    // The header and the operation are written before the first step is announced: a journal
+    // cut before both are complete announced nothing.
+    if (lines.size() < 2 && Header.startsWith(lines.at(0))) {
+        journal.Kind = jkCutShort;
+        return journal;
+    }
+    if (lines.at(0) != Header)
         Malformed(path, QStringLiteral("it does not begin with \"%1\"").arg(Header));
     const QStringList head = lines.at(1).split(u'\t');
-    TJournal journal;
     if (head.size() != 2 || (head.at(0) != EnableTag && head.at(0) != DisableTag))
         Malformed(path, QStringLiteral("its second line names no operation"));
     journal.Kind = head.at(0) == EnableTag ? jkEnable : jkDisable;
@@ -60,8 +73,8 @@ TJournal ParseJournal(const QByteArray &bytes, const QString &path)
         } else {
             bool ok = false;
             step.Index = fields.at(1).toInt(&ok);
-            if (!ok || step.Index < 0)
-                Malformed(path, QStringLiteral("line %1 has no line number").arg(i + 1));
+            if (!ok || step.Index < 0 || step.Index > MaxLogLineIndex)
+                Malformed(path, QStringLiteral("line %1 has no line number in range").arg(i + 1));
         }
         step.GameExisted = fields.at(2).at(0) == u'1';
         step.BackupMade = fields.at(2).at(1) == u'1';
@@ -70,6 +83,8 @@ TJournal ParseJournal(const QByteArray &bytes, const QString &path)
         if (step.GamePath.isEmpty() || !IsSafeRelative(step.GamePath)
             || (!step.BackupPath.isEmpty() && !IsSafeRelative(step.BackupPath)))
             Malformed(path, QStringLiteral("line %1 names a path outside its folder").arg(i + 1));
+        if (step.BackupMade != !step.BackupPath.isEmpty())
+            Malformed(path, QStringLiteral("line %1 names a backup it says was not made, or none").arg(i + 1));
         journal.Steps.append(step);
     }
     return journal;
@@ -78,6 +93,49 @@ TJournal ParseJournal(const QByteArray &bytes, const QString &path)
 TJournal ReadJournal(const QString &path)
 {
     return ParseJournal(textfile::readBytes(path), path);
+}
+
+void CheckJournal(const TJournal &journal, const TModFolders &folders, const QStringList &logLines,
+                  const QStringList &activated, const QString &path)
+{
+    if (journal.Kind == jkCutShort)
+        return;
+    const QString &mod = journal.ModName;
+    const bool listed = std::any_of(activated.begin(), activated.end(), [&](const QString &name) {
+        return name.compare(mod, Qt::CaseInsensitive) == 0;
+    });
+    if (!listed && !fileops::folderExists(folders.ModFolder(mod)) && !fileops::isRegularFile(folders.InstallLog(mod)))
+        Malformed(path, QStringLiteral("it names the mod \"%1\", which has no folder, no install log and no "
+                                       "place in the activation record here").arg(mod));
+    int previous = -1;
+    for (qsizetype i = 0; i < journal.Steps.size(); ++i) {
+        const TJournalStep &step = journal.Steps.at(i);
+        const QString line = QString::number(i + 3);
+        if (const QString problem = folders.StoredGamePathProblem(step.GamePath); !problem.isEmpty())
+            Malformed(path, QStringLiteral("line %1 names the game path \"%2\": %3").arg(line, step.GamePath, problem));
+        // A backup is always this mod's, of this very game path, in the same relative folder.
+        if (step.BackupMade && step.BackupPath.compare(step.GamePath + u'.' + mod, Qt::CaseInsensitive) != 0)
+            Malformed(path, QStringLiteral("line %1 names \"%2\", which is not the backup of \"%3\" by \"%4\"")
+                                .arg(line, step.BackupPath, step.GamePath, mod));
+        QString logPath;
+        if (journal.Kind == jkEnable) {
+            logPath = ParseLogLine(step.LogLine).Path;
+        } else if (!logLines.isEmpty()) {
+            if (step.Index >= logLines.size() || step.Index <= previous)
+                Malformed(path, QStringLiteral("line %1 numbers a line the install log does not have, or out of "
+                                               "order").arg(line));
+            previous = step.Index;
+            logPath = ParseLogLine(logLines.at(step.Index)).Path;
+        } else {
+            continue; // the log is gone with its disable complete: the steps are not used
+        }
+        QString expected = paths::storedToNative(logPath);
+        while (expected.startsWith(u'/'))
+            expected.remove(0, 1);
+        if (expected.compare(step.GamePath, Qt::CaseInsensitive) != 0)
+            Malformed(path, QStringLiteral("line %1 names \"%2\" for the install-log line \"%3\"")
+                                .arg(line, step.GamePath, logPath));
+    }
 }
 
 struct TJournalWriter::Impl {

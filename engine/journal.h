@@ -7,11 +7,15 @@
 // its backup was made, where both are).
 #include "engine/folders.h"
 
+#include <QStringList>
+
 #include <QList>
 #include <QString>
 #include <memory>
 
-enum TJournalKind { jkEnable, jkDisable };
+// jkCutShort: the journal ends before it names its operation (a crash or a full disk right
+// at its creation); no step was announced, so nothing was changed after it.
+enum TJournalKind { jkEnable, jkDisable, jkCutShort };
 
 struct TJournalStep {
     // An enable step: the install-log line it produces; a disable step: the log line's index.
@@ -31,11 +35,23 @@ struct TJournal {
 };
 
 // Parses a journal's bytes. A last line without its line end was cut off by the interruption
-// and is left out. Raises QvoraError saying what is wrong with the file named path when the
-// content is not a journal of this program, names a mod no folder could have, or holds a path
-// that leaves its base folder.
+// and is left out; without a complete header and operation line the journal is jkCutShort.
+// Raises QvoraError saying what is wrong with the file named path when the content is not a
+// journal of this program, names a mod no folder could have, holds a path that leaves its
+// base folder, or a line number out of range.
 TJournal ParseJournal(const QByteArray &bytes, const QString &path);
+// Reads the file without following a link; anything but a regular file is refused.
 TJournal ReadJournal(const QString &path);
+
+// Checks a parsed journal against this game folder before anything is repaired, raising
+// QvoraError (naming the file at path) when a step could not have been written by this
+// program for these folders: a game path in the mods folder or on the settings file, a backup
+// that is not this mod's backup of that game path, an enable step whose path is not its
+// install-log line's, or a disable step that does not match the install-log line it numbers
+// (logLines: the mod's install log, empty when it is gone) or comes out of order. The mod must
+// exist here: its folder, its install log or its name in the activation record (activated).
+void CheckJournal(const TJournal &journal, const TModFolders &folders, const QStringList &logLines,
+                  const QStringList &activated, const QString &path);
 
 // Writes the journal: created whole with its header, then one flushed line per step.
 class TJournalWriter {

@@ -20,9 +20,10 @@
 
 namespace {
 
-// The log's lines, refused whole when one of them would reach outside the game folder or
-// holds a control character (a NUL ends the path early for the system, a line break was never
-// written by this program).
+// The log's lines, refused whole when one of them names a path no mod installs to: outside
+// the game folder, in the mods folder (another mod's backup, the record), the settings file,
+// or with a control character (a NUL ends the path early for the system, a line break was
+// never written by this program). The log is read only as a regular file, never through a link.
 QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
 {
     if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
@@ -35,14 +36,12 @@ QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
     const QString logPath = folders.InstallLog(modName);
     const QStringList lines = textfile::readLines(logPath);
     for (const QString &line : lines) {
-        if (HasControlChar(line) || !paths::staysInside(ParseLogLine(line).Path))
+        if (const QString problem = folders.StoredGamePathProblem(ParseLogLine(line).Path); !problem.isEmpty())
             throw QvoraError(FormatMessage(
-                LookupMessage(QStringLiteral("The install log \"%0:s\" holds the line \"%1:s\", "
-                                             "whose path leads outside the game folder or "
-                                             "holds a control character. Nothing has been "
-                                             "changed."),
+                LookupMessage(QStringLiteral("The install log \"%0:s\" holds the line \"%1:s\", which "
+                                             "this program never writes: %2:s. Nothing has been changed."),
                               QStringLiteral("strUnsafeLogLine")),
-                {logPath, line}));
+                {logPath, line, problem}));
     }
     return lines;
 }
@@ -264,26 +263,53 @@ void UninstallModFiles(const TModFolders &folders, const QString &modName, TEngi
 
 void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 {
+    const auto modFile = [&](const TJournalStep &step) {
+        QString relative = paths::storedToNative(ParseLogLine(step.LogLine).Path);
+        while (relative.startsWith(u'/'))
+            relative.remove(0, 1);
+        return folders.ModFolder(journal.ModName) + relative;
+    };
+    // True when an earlier step moved the original at this step's path into the backup store
+    // and that backup is gone: a roll-back that was itself interrupted has put the original
+    // back already (steps are undone last first), so what stands there now is the original.
+    const auto restoredEarlier = [&](qsizetype index) {
+        const QString path = journal.Steps.at(index).GamePath;
+        for (qsizetype j = 0; j < index; ++j) {
+            const TJournalStep &earlier = journal.Steps.at(j);
+            if (earlier.BackupMade && earlier.GamePath.compare(path, Qt::CaseInsensitive) == 0
+                && !fileops::nonFolderExists(folders.Backup + earlier.BackupPath))
+                return true;
+        }
+        return false;
+    };
     // Last step first: files before the folders that hold them, a file the mod put where its
-    // own removal marker had made room before that marker's backup.
+    // own removal marker had made room before that marker's backup. Every step looks at the
+    // disk before it acts, so running the roll-back again after an interruption is safe.
     for (qsizetype i = journal.Steps.size() - 1; i >= 0; --i) {
         const TJournalStep &step = journal.Steps.at(i);
         const QString gamePath = folders.Game + step.GamePath;
-        if (ParseLogLine(step.LogLine).Kind == lkFolder) {
+        const TLogLineKind kind = ParseLogLine(step.LogLine).Kind;
+        if (kind == lkFolder) {
             RemoveIfEmpty(gamePath);
             continue;
         }
         const QString partial = fileops::copyTempName(gamePath);
-        if (fileops::nonFolderExists(partial))
+        if (fileops::isRegularFile(partial))
             MustDelete(partial);
+        if (restoredEarlier(i))
+            continue;
+        // Only the mod's own copy, whole or cut short, is ever deleted: whatever else stands
+        // there is not this enable's to remove.
+        const bool modCopy = kind == lkFile && fileops::nonFolderExists(gamePath)
+                             && fileops::isCopyOrPartOf(gamePath, modFile(step));
         if (step.BackupMade) {
             const QString backupPath = folders.Backup + step.BackupPath;
             if (fileops::nonFolderExists(backupPath)) {
-                if (fileops::nonFolderExists(gamePath))
+                if (modCopy)
                     MustDelete(gamePath);
                 MustMoveBack(backupPath, gamePath);
             }
-        } else if (!step.GameExisted && fileops::nonFolderExists(gamePath)) {
+        } else if (!step.GameExisted && modCopy) {
             MustDelete(gamePath); // nothing stood there before this enable
         }
         // A game file replaced while an older backup of its name was kept stays as it is.
@@ -298,13 +324,25 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 
 QString RecoverInterrupted(const TModFolders &folders)
 {
-    if (!fileops::nonFolderExists(folders.Journal()))
+    if (!fileops::entryExists(folders.Journal()))
         return {};
     const TJournal journal = ReadJournal(folders.Journal());
+    if (journal.Kind == jkCutShort) {
+        MustDelete(folders.Journal());
+        return LookupMessage(QStringLiteral("An enable or disable had been interrupted before it changed "
+                                            "anything; its unfinished journal has been removed."),
+                             QStringLiteral("strRecoveredNothing"));
+    }
     TActivationRecord record(folders.Mods);
     const QStringList activated = record.ActivatedInOrder();
+    const QString &modName = journal.ModName;
+    const bool logged = fileops::entryExists(folders.InstallLog(modName));
+    // An enable's log is not read: its steps carry their own lines. A disable's log is gone
+    // only when the record had already been written.
+    const QStringList lines = journal.Kind == jkDisable && logged ? ReadCheckedLog(folders, modName) : QStringList();
+    CheckJournal(journal, folders, lines, activated, folders.Journal());
     if (journal.Kind == jkEnable) {
-        if (IsListed(activated, journal.ModName)) {
+        if (IsListed(activated, modName)) {
             // The record was written: the enable was complete.
             MustDelete(folders.Journal());
             return {};
@@ -314,17 +352,14 @@ QString RecoverInterrupted(const TModFolders &folders)
             LookupMessage(QStringLiteral("Enabling \"%s\" had been interrupted. Everything it had "
                                          "changed has been put back, and the mod is available."),
                           QStringLiteral("strRecoveredEnable")),
-            {journal.ModName});
+            {modName});
     }
-    const QString &modName = journal.ModName;
-    // The log is gone only when the record had already been written.
-    const QStringList lines = fileops::nonFolderExists(folders.InstallLog(modName)) ? ReadCheckedLog(folders, modName)
-                                                                                : QStringList();
     try {
         TJournalWriter writer(folders.Journal(), jkDisable);
         TUndoer undoer(folders, modName, writer);
         int next = 0;
-        for (qsizetype i = 0; i < journal.Steps.size(); ++i) {
+        // Without the log every step was complete: the record was written after the last.
+        for (qsizetype i = 0; logged && i < journal.Steps.size(); ++i) {
             if (i + 1 < journal.Steps.size())
                 undoer.NoteDone(journal.Steps.at(i));
             else

@@ -34,8 +34,17 @@ const QString ImportFolderPrefix = QStringLiteral(".qvora-import-");
 void RemoveInterruptedImports(const QString &modsFolder)
 {
     const QStringList leftovers = QDir(modsFolder).entryList({ImportFolderPrefix + u'*'},
-                                                             QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+                                                             QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden
+                                                                 | QDir::NoDotAndDotDot);
     for (const QString &name : leftovers) {
+        // The program only ever makes folders of that name: anything else (a link planted
+        // there, to a folder elsewhere) is removed as the entry itself, never followed.
+        if (!fileops::folderExists(modsFolder + name) || fileops::isLink(modsFolder + name)) {
+            if (const fileops::Status status = fileops::deleteFile(modsFolder + name); !status)
+                throw QvoraError(QStringLiteral("Cannot remove \"%1\", left by an interrupted archive import. %2")
+                                     .arg(modsFolder + name, status.Reason()));
+            continue;
+        }
         if (!QDir(modsFolder + name).removeRecursively())
             throw QvoraError(QStringLiteral("Cannot remove \"%1\", left by an interrupted archive import.")
                                  .arg(modsFolder + name));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -28,6 +29,14 @@ bool FileLock::tryLock(int waitMs)
     if (fd < 0)
         throw QvoraError(QStringLiteral("Cannot open the lock file \"%1\". %2")
                              .arg(FPath, QString::fromLocal8Bit(std::strerror(errno))));
+    // Only a regular file of its own: a FIFO or device planted there is never locked through.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw QvoraError(QStringLiteral("Cannot use the lock file \"%1\". It is not a regular file; remove it "
+                                        "and try again.")
+                             .arg(FPath));
+    }
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

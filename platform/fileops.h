@@ -25,7 +25,9 @@ inline size_t qHash(const FileId &id, size_t seed = 0)
 
 // The outcome of one operation: success, or the system's error number.
 struct Status {
-    static constexpr int NotRegular = -1; // refused: not a regular file
+    static constexpr int NotRegular = -1;   // refused: not a regular file
+    static constexpr int HardLinked = -2;   // refused: a move across file systems would split hard links
+    static constexpr int OwnerNotKept = -3; // refused: a set-id file whose owner a copy cannot keep
     int Error = 0;
     operator bool() const { return Error == 0; }
     // The system's text for the error as a sentence ("No space left on device."); empty on
@@ -61,7 +63,9 @@ bool isRegularFile(const QString &path);
 // Creates the folder with every missing parent.
 Status makePath(const QString &path);
 // Moves a file; never replaces an existing target. A rename where possible; across file
-// systems a complete copy (data, permissions, times), then the source is deleted.
+// systems a complete copy (data, permissions, times, owner where allowed), then the source is
+// deleted: a link is moved as the link itself, a file with other hard links is refused, and so
+// is a set-id file whose owner the copy cannot keep.
 Status moveFileNoReplace(const QString &from, const QString &to);
 // Copies a file over the target (replaced when present), taking along its permissions and
 // modification time; uses the kernel's fast copy path where available. The target is
@@ -90,9 +94,17 @@ QString copyTempName(const QString &to);
 Status deleteFile(const QString &path);
 // Removes a folder only when it is empty.
 Status removeEmptyFolder(const QString &path);
+// Whether opening a file may follow a symbolic link at its path. Files the program keeps
+// itself (the record, logs, the journal, settings) are never reached through a link: one
+// planted there would make the program read or write a file elsewhere.
+enum class Links { Refuse, Follow };
 // Opens a file for reading (or for writing, created when missing, truncated when asked)
 // without ever blocking: anything but a regular file is refused (a FIFO with no writer would
-// otherwise hang the program). Writing counts as a change for the test seam.
-Status openRegularFile(QFile &file, bool forWriting, bool truncate = false);
+// otherwise hang the program), and so is a link unless links says Follow. Writing counts as a
+// change for the test seam.
+Status openRegularFile(QFile &file, bool forWriting, bool truncate = false, Links links = Links::Refuse);
+// True when candidate is a regular file (not a link) whose bytes are all of source's, or the
+// first part of them (a copy cut short). Neither path is followed through a link.
+bool isCopyOrPartOf(const QString &candidate, const QString &source);
 
 } // namespace fileops

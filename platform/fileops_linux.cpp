@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -239,13 +240,64 @@ QByteArray copyFileToTemp(const QString &from, const QString &to, Status &status
     return temp;
 }
 
+// A link moved to another file system: the same link text at a temporary name beside the
+// target, renamed into place; never the file it points to.
+QByteArray linkToTemp(const QByteArray &source, const QString &to, Status &status)
+{
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink(source.constData(), text.data(), size_t(text.size()));
+    if (n < 0 || n >= text.size()) {
+        status = n < 0 ? fromErrno() : Status{ENAMETOOLONG};
+        return {};
+    }
+    text.truncate(n);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray temp = tempTemplateBeside(to);
+        temp.replace("XXXXXX", QByteArray::number(quint32(::getpid()) ^ quint32(attempt * 7919), 36));
+        if (::symlink(text.constData(), temp.constData()) == 0)
+            return temp;
+        if (errno != EEXIST)
+            break;
+    }
+    status = fromErrno();
+    return {};
+}
+
+// The copy's owner made the source's again, where the system lets us. A set-user or set-group
+// bit means something only with its owner: without the owner such a file is refused.
+Status keepOwner(const QByteArray &copy, const struct stat &st)
+{
+    struct stat now;
+    if (::lstat(copy.constData(), &now) != 0)
+        return fromErrno();
+    if (now.st_uid == st.st_uid && now.st_gid == st.st_gid)
+        return {};
+    if (::lchown(copy.constData(), st.st_uid, st.st_gid) == 0) {
+        // chown clears the set-id bits: put the mode back as it was.
+        if (!S_ISLNK(st.st_mode) && ::chmod(copy.constData(), st.st_mode & 07777) != 0)
+            return fromErrno();
+        return {};
+    }
+    return (st.st_mode & (S_ISUID | S_ISGID)) ? Status{Status::OwnerNotKept} : Status{};
+}
+
 Status moveAcrossFileSystems(const QString &from, const QString &to)
 {
     const QByteArray source = encoded(from);
+    struct stat st;
+    if (::lstat(source.constData(), &st) != 0)
+        return fromErrno();
+    // Its other names would keep the old content while this one moved: refused, not split.
+    if (!S_ISLNK(st.st_mode) && st.st_nlink > 1)
+        return {Status::HardLinked};
     Status status;
-    const QByteArray temp = copyFileToTemp(from, to, status);
+    const QByteArray temp = S_ISLNK(st.st_mode) ? linkToTemp(source, to, status) : copyFileToTemp(from, to, status);
     if (temp.isEmpty())
         return status;
+    if (const Status owner = keepOwner(temp, st); !owner) {
+        ::unlink(temp.constData());
+        return owner;
+    }
     const QByteArray target = encoded(to);
     if (const int error = renameNoReplace(temp.constData(), target.constData())) {
         ::unlink(temp.constData());
@@ -344,7 +396,12 @@ bool isRegularFile(const QString &path)
 QString Status::Reason() const
 {
     if (Error == NotRegular)
-        return QStringLiteral("It is not a regular file (it is a FIFO, socket, device or dangling link)");
+        return QStringLiteral("It is not a regular file (it is a link, FIFO, socket or device)");
+    if (Error == HardLinked)
+        return QStringLiteral("It has other hard links, which a move to another file system would split");
+    if (Error == OwnerNotKept)
+        return QStringLiteral("Its set-user or set-group bit needs its owner, which a move to another file "
+                              "system cannot keep without administrator rights");
     return Error ? QString::fromLocal8Bit(std::strerror(Error)) : QString();
 }
 
@@ -506,17 +563,18 @@ Status removeEmptyFolder(const QString &path)
     return ::rmdir(encoded(path).constData()) == 0 ? Status{} : fromErrno();
 }
 
-Status openRegularFile(QFile &file, bool forWriting, bool truncate)
+Status openRegularFile(QFile &file, bool forWriting, bool truncate, Links links)
 {
     const QByteArray path = encoded(file.fileName());
     if (forWriting) {
         if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
             return {injected};
     }
-    const int flags = forWriting ? O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0) : O_RDONLY;
+    const int flags = (forWriting ? O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0) : O_RDONLY)
+                      | (links == Links::Refuse ? O_NOFOLLOW : 0);
     const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
-        return fromErrno();
+        return errno == ELOOP && links == Links::Refuse ? Status{Status::NotRegular} : fromErrno();
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -530,6 +588,32 @@ Status openRegularFile(QFile &file, bool forWriting, bool truncate)
         return {EIO};
     }
     return {};
+}
+
+bool isCopyOrPartOf(const QString &candidate, const QString &source)
+{
+    struct stat candidateStat;
+    struct stat sourceStat;
+    const int a = ::open(encoded(candidate).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (a < 0)
+        return false;
+    const int b = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool same = b >= 0 && ::fstat(a, &candidateStat) == 0 && ::fstat(b, &sourceStat) == 0
+                && S_ISREG(candidateStat.st_mode) && S_ISREG(sourceStat.st_mode)
+                && candidateStat.st_size <= sourceStat.st_size;
+    static constexpr size_t Chunk = 64 * 1024;
+    std::unique_ptr<char[]> left(new char[Chunk]);
+    std::unique_ptr<char[]> right(new char[Chunk]);
+    for (off_t done = 0; same && done < candidateStat.st_size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(Chunk), candidateStat.st_size - done));
+        const ssize_t n = ::pread(a, left.get(), want, done);
+        same = n > 0 && ::pread(b, right.get(), size_t(n), done) == n && std::memcmp(left.get(), right.get(), size_t(n)) == 0;
+        done += n > 0 ? n : 0;
+    }
+    ::close(a);
+    if (b >= 0)
+        ::close(b);
+    return same;
 }
 
 } // namespace fileops

@@ -77,10 +77,10 @@ QByteArray encodeLines(const QStringList &lines)
     return bytes;
 }
 
-QByteArray readBytes(const QString &path)
+QByteArray readBytes(const QString &path, fileops::Links links)
 {
     QFile file(path);
-    if (const fileops::Status opened = fileops::openRegularFile(file, false); !opened)
+    if (const fileops::Status opened = fileops::openRegularFile(file, false, false, links); !opened)
         throw QvoraError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, opened.Reason()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -88,9 +88,9 @@ QByteArray readBytes(const QString &path)
     return bytes;
 }
 
-QStringList readLines(const QString &path)
+QStringList readLines(const QString &path, fileops::Links links)
 {
-    return splitLines(decode(readBytes(path)));
+    return splitLines(decode(readBytes(path, links)));
 }
 
 void writeLines(const QString &path, const QStringList &lines, Replace how)

@@ -1,6 +1,8 @@
 #pragma once
 // Text files: written as UTF-8 without BOM with CR LF after every line; read with BOM
 // detection (UTF-8, UTF-16 LE/BE), else UTF-8 when valid, else Windows-1252.
+#include "platform/fileops.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,10 +16,11 @@ QStringList splitLines(const QString &text);
 QByteArray encodeLines(const QStringList &lines);
 
 // The file's bytes. Raises QvoraError "Cannot open file "<path>". <reason>" when the file
-// cannot be read; anything but a regular file is refused without waiting.
-QByteArray readBytes(const QString &path);
+// cannot be read; anything but a regular file is refused without waiting, and so is a link
+// unless links says Follow (a file the user picked).
+QByteArray readBytes(const QString &path, fileops::Links links = fileops::Links::Refuse);
 // Raises QvoraError "Cannot open file "<path>". <reason>" when the file cannot be read.
-QStringList readLines(const QString &path);
+QStringList readLines(const QString &path, fileops::Links links = fileops::Links::Refuse);
 // How writeLines replaces a file.
 enum class Replace {
     // A temporary file in the same folder, then a rename: readers and a crash never see half

@@ -52,6 +52,27 @@ public:
         QVERIFY(cp.waitForFinished() && cp.exitCode() == 0);
     }
 
+    // A small game and one mod "T" that names the game's a.dat twice (a removal marker with a
+    // leading blank sorts before the file it removes; the mod's a.dat has the original's very
+    // bytes) and replaces a read-only file: what earlier versions enabled without a word.
+    struct TTwice {};
+    explicit TGame(TTwice)
+    {
+        Game = FDir.path() + "/game/";
+        Mods = Game + "MODS/";
+        WriteBytes(Game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
+        WriteBytes(Game + "a.dat", "same bytes");
+        WriteBytes(Game + "Data/ro.dat", "game ro");
+        QFile::setPermissions(Game + "Data/ro.dat", QFile::ReadOwner | QFile::ReadGroup);
+        WriteBytes(Mods + "T/ a.dat-REMOVE", "");
+        WriteBytes(Mods + "T/a.dat", "same bytes");
+        WriteBytes(Mods + "T/data/ro.dat", "T ro");
+        QFile::setPermissions(Mods + "T/data/ro.dat", QFile::ReadOwner | QFile::ReadGroup);
+        WriteBytes(Mods + "T/Data/new/n.dat", "T new");
+        QVERIFY(QDir().mkpath(Mods + "!BACKUP") && QDir().mkpath(Mods + "!INSTLOGS"));
+        Start = GameFiles();
+    }
+
     explicit TGame(int extraFiles)
     {
         Game = FDir.path() + "/game/";
@@ -91,6 +112,17 @@ public:
 
     TRun Run(const QStringList &args, const QString &fault = QString(), int at = 0) const
     {
+        return RunProgram(Exe(), args, fault, at);
+    }
+
+    // The enable of earlier versions, without the whole-mod check.
+    TRun RunOlderEnable(const QString &mod, const QString &fault = QString(), int at = 0) const
+    {
+        return RunProgram(qEnvironmentVariable("QVORA_OLDER_ENABLE"), {Game, mod}, fault, at);
+    }
+
+    TRun RunProgram(const QString &program, const QStringList &args, const QString &fault, int at) const
+    {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -101,7 +133,7 @@ public:
         }
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(Game);
-        p.start(Exe(), args);
+        p.start(program, args);
         TRun run;
         if (!p.waitForFinished(60000)) {
             p.kill();
@@ -168,6 +200,13 @@ private:
     QTemporaryDir FDir;
 };
 
+// The file operations a run makes when nothing goes wrong, from the fault seam's count.
+int CountOperations(const TRun &counted)
+{
+    const QRegularExpressionMatch m = QRegularExpression("(\\d+) file operations").match(QString::fromUtf8(counted.Err));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 int ExtraFiles() { return qEnvironmentVariableIntValue("QVORA_CRASH_FILES"); }
 
 // The kill points to try: every one, or in the long mode an even spread.
@@ -187,6 +226,8 @@ class TestCrash : public QObject {
 private slots:
     void interrupted_data();
     void interrupted();
+    void recoveryInterrupted_data();
+    void recoveryInterrupted();
 };
 
 void TestCrash::interrupted_data()
@@ -263,6 +304,58 @@ void TestCrash::interrupted()
     }
     qInfo("%s: %d operations, %d runs tried, %d start-up repairs, 0 files lost, %lld ms",
           qPrintable(fault), count, tried, repairs, timer.elapsed());
+}
+
+// Killed twice: the command at its k-th file operation, then the start that repairs it at its
+// j-th, for every pair; then a clean start, and disabling everything gives back the game.
+void TestCrash::recoveryInterrupted_data()
+{
+    QTest::addColumn<bool>("disable");
+    QTest::newRow("enable, then its roll-back") << false;
+    QTest::newRow("disable, then its completion") << true;
+}
+
+void TestCrash::recoveryInterrupted()
+{
+    QFETCH(bool, disable);
+    TGame start{TGame::TTwice{}};
+    if (disable)
+        QCOMPARE(start.RunOlderEnable("T").ExitCode, 0);
+    const auto command = [&](const TGame &game, const QString &fault, int at) {
+        return disable ? game.Run({"/d", "T", "/x"}, fault, at) : game.RunOlderEnable("T", fault, at);
+    };
+    const int count = [&] {
+        TGame probe(start);
+        return CountOperations(command(probe, "count", 1));
+    }();
+    QVERIFY(count > 5);
+
+    int pairs = 0;
+    for (int k = 1; k <= count; ++k) {
+        TGame killed(start);
+        QVERIFY(command(killed, "kill", k).Killed);
+        const int repairCount = [&] {
+            TGame probe(killed);
+            return CountOperations(probe.Run({"/x"}, "count", 1));
+        }();
+        for (int j = 1; j <= repairCount; ++j) {
+            TGame game(killed);
+            const QString where = QString("command killed at %1, its repair at %2").arg(k).arg(j);
+            QVERIFY2(game.Run({"/x"}, "kill", j).Killed, qPrintable(where));
+            QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
+            const TRun clean = game.Run({"/x"});
+            QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"), qPrintable(where + ": " + clean.Err));
+            QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
+            const TRun all = game.Run({"/da", "/x"});
+            QVERIFY2(all.Out == "0\n" || all.Out == "-1\n", qPrintable(where + ": " + all.Out + all.Err));
+            QVERIFY2(game.GameFiles() == game.Start,
+                     qPrintable(where + ": " + Describe(game.Start, game.GameFiles()) + " " + clean.Err + all.Err));
+            QVERIFY2(TreeOf(game.Mods + "!BACKUP/").isEmpty(), qPrintable(where));
+            ++pairs;
+        }
+    }
+    QVERIFY(pairs > 0);
+    qInfo("%d operations killed, %d pairs tried, 0 files lost", count, pairs);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

@@ -90,6 +90,8 @@ private slots:
     void fifoInAModNeverBlocks();
     void stuckInstanceGivesUp();
     void secondWriterRefused();
+    void plantedStoredFiles_data();
+    void plantedStoredFiles();
     void firstStartWithoutScreen_data();
     void firstStartWithoutScreen();
     void refusedStoredNameWithoutScreen_data();
@@ -392,6 +394,59 @@ void TestCommandLine::secondWriterRefused()
     holder.kill();
     QVERIFY(holder.waitForFinished());
     QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
+}
+
+// Files of the program's own replaced by something else: a start never crashes, never reads
+// or empties anything through a link, and says what is wrong.
+void TestCommandLine::plantedStoredFiles_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("settings file a folder") << "settings folder" << QByteArray("-1\n") << "QVORA.ini";
+    QTest::newRow("settings file a FIFO") << "settings fifo" << QByteArray("-1\n") << "QVORA.ini";
+    QTest::newRow("record a link elsewhere") << "record link" << QByteArray("-1\n") << "not a regular file";
+    QTest::newRow("lock file a FIFO") << "lock fifo" << QByteArray("-1\n") << "QVORA.lock";
+    QTest::newRow("import leftover a link to a folder") << "import link" << QByteArray("1\n") << "";
+}
+
+void TestCommandLine::plantedStoredFiles()
+{
+    QFETCH(QString, planted);
+    QFETCH(QByteArray, printed);
+    QFETCH(QString, said);
+    TGame g;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.path() + "/";
+    WriteBytes(outside + "record.ini", "[MODS]\r\nModB=1\r\n");
+    WriteBytes(outside + "folder/precious.txt", "precious");
+    Run(g.game, {"/da", "/x"}); // the stores exist
+    const auto fifo = [](const QString &path) {
+        QFile::remove(path);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    if (planted == "settings folder")
+        QVERIFY(QFile::remove(g.game + "QVORA.ini") && QDir().mkpath(g.game + "QVORA.ini"));
+    else if (planted == "settings fifo")
+        QVERIFY(fifo(g.game + "QVORA.ini"));
+    else if (planted == "record link")
+        QVERIFY(QFile::link(outside + "record.ini", g.mods + "QVORA.ini"));
+    else if (planted == "lock fifo")
+        QVERIFY(fifo(g.mods + "QVORA.lock"));
+    else
+        QVERIFY(QFile::link(outside + "folder", g.mods + ".qvora-import-x"));
+
+    QProcess p;
+    Prepare(p, g.game);
+    p.start(Exe(), {"/e", "ModA", "/x"});
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray errors = p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.readAllStandardOutput(), printed);
+    QVERIFY2(errors.contains(said.toUtf8()), errors.constData());
+    QCOMPARE(ReadBytes(outside + "record.ini"), QByteArray("[MODS]\r\nModB=1\r\n"));
+    QCOMPARE(ReadBytes(outside + "folder/precious.txt"), QByteArray("precious"));
+    QCOMPARE(QFileInfo::exists(g.game + "ModA.txt"), printed == "1\n");
 }
 
 #include "test_e2e_commandline.moc"

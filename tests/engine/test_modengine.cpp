@@ -583,6 +583,11 @@ void TestModEngine::unsafeLogLineRefused_data()
     QTest::newRow("absolute path") << "%BASE%outside.txt";
     QTest::newRow("NUL cutting a path short") << QStringLiteral("..") + QChar(0) + QStringLiteral("x");
     QTest::newRow("tab") << "data\\a\tb.txt";
+    QTest::newRow("another mod's backup") << "MODS\\!BACKUP\\inside.txt.B";
+    QTest::newRow("the record, another case") << "REMFILE|mods\\QVORA.ini";
+    QTest::newRow("another mod's folder") << "\\Mods\\B\\x.dat";
+    QTest::newRow("the settings file") << "\\QVORA.ini";
+    QTest::newRow("the mods folder behind a dot") << ".\\MODS\\!BACKUP\\inside.txt.B";
 }
 
 void TestModEngine::unsafeLogLineRefused()
@@ -592,17 +597,21 @@ void TestModEngine::unsafeLogLineRefused()
     line.replace(QStringLiteral("%BASE%"), game.Base);
     WriteBytes(game.Base + "outside.txt", "outside");
     game.Put(game.Folders.Game, {{"inside.txt", "mod"}});
-    game.Put(game.Folders.Backup, {{"inside.txt.M", "game"}, {"outside.txt.M", "backup"}});
+    game.Put(game.Folders.Backup, {{"inside.txt.M", "game"}, {"outside.txt.M", "backup"}, {"inside.txt.B", "B's"}});
+    game.Put(game.Folders.Mods, {{"QVORA.ini", "[MODS]\r\nM=1\r\nB=2\r\n"}, {"B/x.dat", "B"}});
+    game.Put(game.Folders.Game, {{"QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n"}});
     const QByteArray log = "\\inside.txt\r\n" + line.toUtf8() + "\r\n";
     WriteBytes(game.Folders.InstallLog("M"), log);
     const auto gameBefore = game.GameTree();
     const auto backupBefore = game.BackupTree();
+    const auto modsBefore = TreeOf(game.Folders.Mods);
 
     const auto error = ErrorOf([&] { game.Uninstall("M"); });
     QVERIFY(error);
     QVERIFY2(error->contains(game.Folders.InstallLog("M")) && error->contains(line), qPrintable(*error));
     QCOMPARE(game.GameTree(), gameBefore);
     QCOMPARE(game.BackupTree(), backupBefore);
+    QCOMPARE(TreeOf(game.Folders.Mods), modsBefore);
     QCOMPARE(game.Log("M"), log);
     QCOMPARE(ReadBytes(game.Base + "outside.txt"), QByteArray("outside"));
     QVERIFY(!ErrorOf([&] { game.Uninstall("Missing"); })->isEmpty());
