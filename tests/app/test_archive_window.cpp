@@ -117,7 +117,7 @@ void TestArchiveWindow::awkwardArchiveNames_data()
     QTest::addColumn<QString>("modName");
     // The activation record's name: no folder may take it before the first mod is enabled.
     QTest::newRow("settings file's name") << "QVORA.ini.zip" << "QVORA.ini (2)";
-    QTest::newRow("lock file's name") << "qvora.lock.zip" << "qvora.lock (2)";
+    QTest::newRow("snapshot's name") << "qvora file snapshot.TXT.zip" << "qvora file snapshot.TXT (2)";
     QTest::newRow("no-break space first") << "\u00A0Cool Mod.zip" << "Cool Mod";
     QTest::newRow("ideographic space and a C1 control") << "\u3000Mod\u0085.zip" << "Mod_";
     QTest::newRow("device name") << "Com1.zip" << "_Com1";

@@ -65,18 +65,16 @@ private:
 class TestModCheck : public QObject {
     Q_OBJECT
 private slots:
-    void refused_data();
-    void refused();
-    void accepted_data();
-    void accepted();
+    void hostileEntries_data();
+    void hostileEntries();
     void linkSwappedInAfterTheCheck();
 };
 
-void TestModCheck::refused_data()
+void TestModCheck::hostileEntries_data()
 {
     QTest::addColumn<QString>("modName");
     QTest::addColumn<TTree>("entries");
-    QTest::addColumn<QStringList>("named"); // what the message must name
+    QTest::addColumn<QStringList>("named"); // what the message must name; none: accepted
     const QByteArray file = "mod";
     QTest::newRow("file link out of the mod")
         << "M" << TTree{{"Data/x.txt", "<link to %outside%secret.txt>"}} << QStringList{"Data/x.txt", "symbolic link"};
@@ -109,9 +107,25 @@ void TestModCheck::refused_data()
         << QStringList{"Data/Textures/A.DDS", "data/textures/a.dds"};
     QTest::newRow("a file and a folder differing in case")
         << "M" << TTree{{"Data/Maps", file}, {"data/maps/m.dat", file}} << QStringList{"Data/Maps", "data/maps/"};
+
+    // What stays allowed.
+    QTest::newRow("one name in different folders")
+        << "Mod" << TTree{{"Data/Textures/A.DDS", file}, {"Data/Models/a.dds", file}} << QStringList();
+    QTest::newRow("folders of one name merge") << "Mod" << TTree{{"Data/a.dat", file}, {"data/b.dat", file}} << QStringList();
+    QTest::newRow("a marker for a file of another folder")
+        << "Mod" << TTree{{"a.dat-REMOVE", file}, {"data/a.dat", file}} << QStringList();
+    QTest::newRow("leading blank") << "Mod" << TTree{{" lead.txt", file}} << QStringList();
+    QTest::newRow("no device names")
+        << "Mod" << TTree{{"console.txt", file}, {"COM10.dat", file}, {"nul_.txt", file}} << QStringList();
+    // With the mod's name "Mod" the backup's name takes 255 bytes.
+    QTest::newRow("longest backup name") << "Mod" << TTree{{QString(247, u'f') + ".dat", file}} << QStringList();
+    QTest::newRow("documentation and hidden folders are never installed")
+        << "Mod"
+        << TTree{{"x.txt", file}, {"documentation/link", "<link to %outside%secret.txt>"}, {".git", "<link to %outside%keys>"}}
+        << QStringList();
 }
 
-void TestModCheck::refused()
+void TestModCheck::hostileEntries()
 {
     QFETCH(QString, modName);
     QFETCH(TTree, entries);
@@ -121,35 +135,14 @@ void TestModCheck::refused()
     const TTree before = TreeOf(game.Folders.Game, QStringLiteral("MODS/"));
 
     const auto error = ErrorOf([&] { CheckModTree(game.Folders, modName, {}); });
+    if (named.isEmpty()) {
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        return;
+    }
     QVERIFY(error);
     for (const QString &part : named)
         QVERIFY2(error->contains(part), qPrintable(*error));
     QCOMPARE(TreeOf(game.Folders.Game, QStringLiteral("MODS/")), before);
-}
-
-void TestModCheck::accepted_data()
-{
-    QTest::addColumn<TTree>("entries");
-    const QByteArray file = "mod";
-    QTest::newRow("one name in different folders") << TTree{{"Data/Textures/A.DDS", file}, {"Data/Models/a.dds", file}};
-    QTest::newRow("folders of one name merge") << TTree{{"Data/a.dat", file}, {"data/b.dat", file}};
-    QTest::newRow("a marker for a file of another folder") << TTree{{"a.dat-REMOVE", file}, {"data/a.dat", file}};
-    QTest::newRow("leading blank") << TTree{{" lead.txt", file}};
-    QTest::newRow("no device names") << TTree{{"console.txt", file}, {"COM10.dat", file}, {"nul_.txt", file}};
-    // With the mod's name "Mod" the backup's name takes 255 bytes.
-    QTest::newRow("longest backup name") << TTree{{QString(247, u'f') + ".dat", file}};
-    QTest::newRow("documentation and hidden folders are never installed")
-        << TTree{{"x.txt", file}, {"documentation/link", "<link to %outside%secret.txt>"},
-                 {".git", "<link to %outside%keys>"}};
-}
-
-void TestModCheck::accepted()
-{
-    QFETCH(TTree, entries);
-    TGame game;
-    game.PutMod("Mod", entries);
-    const auto error = ErrorOf([&] { CheckModTree(game.Folders, "Mod", {}); });
-    QVERIFY2(!error, qPrintable(error.value_or(QString())));
 }
 
 void TestModCheck::linkSwappedInAfterTheCheck()
