@@ -105,7 +105,9 @@ QString TQtDialogs::SaveFile(TLazyFileDialog &dialog) { return RunFileDialog(dia
 
 void TQtDialogs::OpenUrl(const QString &url)
 {
-    const QUrl target = QUrl::fromUserInput(url);
+    // The program's own paths are absolute and taken exactly as they are: a guess at what a
+    // user meant would drop blanks at the end of a mod's name and open another mod's folder.
+    const QUrl target = url.startsWith(u'/') ? QUrl::fromLocalFile(url) : QUrl(url);
     QDesktopServices::openUrl(target);
 }
 

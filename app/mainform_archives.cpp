@@ -7,34 +7,11 @@
 #include "i18n/xl8.h"
 #include "library/archiveimport.h"
 #include "library/modfolders.h"
-#include "platform/paths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMenu>
-
-namespace {
-
-// A name the mods folder does not hold yet (letter case aside) and no activated mod carries:
-// the archive's own (a stand-in when it has none), else that name followed by " (2)", " (3)", ...
-QString FreeModName(const TModFolders &folders, const QString &wanted)
-{
-    const auto free = [&](const QString &name) {
-        const QString twin = paths::resolveNoCase(folders.Mods, name);
-        return ModFolderNameProblem(name).isEmpty() && !QFileInfo::exists(twin) &&
-               !QFileInfo(twin).isSymLink() && !IsActivatedMod(folders, name);
-    };
-    const QString base = wanted.isEmpty() ? LookupMessage("Imported mod", "strArchiveDefaultName") : wanted;
-    if (free(base))
-        return base;
-    for (int n = 2;; ++n)
-        if (const QString name = QStringLiteral("%1 (%2)").arg(base).arg(n); free(name))
-            return name;
-}
-
-} // namespace
 
 void TfrmMainForm::CreateArchiveImport()
 {
@@ -66,9 +43,10 @@ void TfrmMainForm::ImportArchives(const QStringList &archives)
     const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
     for (const QString &archive : archives) {
         const QString wanted = ArchiveModName(archive);
-        const QString name = FreeModName(ModFolders, wanted);
+        QString name;
         bool done = false;
         try {
+            name = FreeModName(ModFolders, wanted);
             done = ImportArchive(archive, ModFolders.Mods, name, {limit, MaxArchiveEntries},
                                  [&](const QString &text, int percent) {
                                      return FDialogs->Progress(this, title, text, percent);

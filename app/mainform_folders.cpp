@@ -293,7 +293,13 @@ void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
         const QString place = Canonical(source);
         const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
         QString refusal;
-        if (IsInside(place, mods))
+        if (QFileInfo(QDir::cleanPath(source)).isSymLink())
+            refusal = FormatMessage(LookupMessage("\"%s\" is a symbolic link: importing it would bring in the "
+                                                  "link, not the folder it leads to, and a move would take "
+                                                  "the link away from where you made it. Import that folder "
+                                                  "instead.", "strImportLink"),
+                                    {source});
+        else if (IsInside(place, mods))
             refusal = FormatMessage(LookupMessage("\"%s\" is in the mods folder already.", "strImportInside"),
                                     {source});
         else if (IsInside(mods, place))

@@ -20,20 +20,25 @@ bool knownId(const FileId &id)
     return id.Device != 0 || id.Inode != 0;
 }
 
+// How a walk treats a symbolic link to a folder.
+enum class FolderLinks { Enter, AsFiles };
+
 // Files and non-hidden sub-folders of one folder, each sorted without regard to case. With
 // visited given, a sub-folder whose identity is already in it is left out (it was reached
 // before, possibly through a link), and every sub-folder taken is added to it.
 void listFolder(const QString &folder, QList<fileops::FolderEntry> *files, QStringList &subFolders,
-                QSet<FileId> *visited)
+                QSet<FileId> *visited, FolderLinks links = FolderLinks::Enter)
 {
     QList<fileops::FolderEntry> entries;
     fileops::readFolder(folder, entries);
     QList<std::pair<QString, FileId>> found;
     for (fileops::FolderEntry &entry : entries) {
-        if (!entry.IsFolder) {
+        if (entry.IsFolder && fileattr::isHiddenName(entry.Name))
+            continue;
+        if (!entry.IsFolder || (entry.IsLink && links == FolderLinks::AsFiles)) {
             if (files)
                 files->append(std::move(entry));
-        } else if (!fileattr::isHiddenName(entry.Name)) {
+        } else {
             found.append({folder + entry.Name + u'/', entry.Id});
         }
     }
@@ -64,7 +69,8 @@ void appendPaths(const QString &folder, const QList<fileops::FolderEntry> &entri
 // The walk over the growing folder list: each folder's sub-folders are inserted right behind
 // it, which leaves the list in depth-first pre-order. With files given, each folder's files are
 // added to it, one list per folder.
-void walkTree(const QString &path, QList<QList<fileops::FolderEntry>> *files, QStringList &folders)
+void walkTree(const QString &path, QList<QList<fileops::FolderEntry>> *files, QStringList &folders,
+              FolderLinks links = FolderLinks::Enter)
 {
     folders.clear();
     const QString root = paths::withTrailingSlash(paths::folderOf(path));
@@ -78,7 +84,7 @@ void walkTree(const QString &path, QList<QList<fileops::FolderEntry>> *files, QS
     QStringList subFolders;
     for (qsizetype position = 0; position < folders.size(); ++position) {
         subFolders.clear();
-        listFolder(folders.at(position), files ? &(*files)[position] : nullptr, subFolders, &visited);
+        listFolder(folders.at(position), files ? &(*files)[position] : nullptr, subFolders, &visited, links);
         if (!subFolders.isEmpty()) {
             folders.insert(position + 1, subFolders.size(), QString());
             std::move(subFolders.begin(), subFolders.end(), folders.begin() + position + 1);
@@ -137,6 +143,6 @@ void ListFileTree(const QString &path, QStringList &files, QStringList &folders)
 TFolderTree ReadFolderTree(const QString &path)
 {
     TFolderTree tree;
-    walkTree(path, &tree.Files, tree.Folders);
+    walkTree(path, &tree.Files, tree.Folders, FolderLinks::AsFiles);
     return tree;
 }

@@ -16,7 +16,9 @@ void ListFileTree(const QString &path, QStringList &files, QStringList &folders)
 
 // A tree read once, for work that looks at it more than once (checking, scanning and installing
 // a mod): the folders as ListFolderTree gives them and, for each, its files (every entry that
-// is not a folder, links followed) as ListFiles orders them.
+// is not a folder) as ListFiles orders them. A mod is read as it stands: a symbolic link to a
+// folder is never entered but listed among its folder's files (IsFolder and IsLink set), so
+// that what checks the tree sees the link itself.
 struct TFolderTree {
     QStringList Folders;
     QList<QList<fileops::FolderEntry>> Files; // one list per folder

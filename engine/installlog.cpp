@@ -1,5 +1,6 @@
 #include "engine/installlog.h"
 
+#include "engine/modname.h"
 #include "platform/paths.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool IsRemovalMarker(const QString &fileName)
 
 QString RemovalTarget(const QString &markerName)
 {
-    return markerName.chopped(MarkerSuffix.size()).trimmed();
+    return TrimBlanks(markerName.chopped(MarkerSuffix.size()));
 }
 
 QString BackupFileName(const QString &fileName, const QString &modName)

@@ -26,7 +26,7 @@ bool IsDocumentationFolder(const QString &relativeFolder);
 
 // A file whose name ends in "-REMOVE" (any case) removes its target from the game folder.
 bool IsRemovalMarker(const QString &fileName);
-// The marker's name without the suffix, blanks around it removed.
+// The marker's name without the suffix, blanks around it removed (TrimBlanks).
 QString RemovalTarget(const QString &markerName);
 
 // Name in the backup store of a game file displaced or removed by the mod; the backup lies in

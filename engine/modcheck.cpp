@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -71,8 +72,8 @@ bool IsInside(const QString &path, const QString &folder)
 
 class TTreeCheck {
 public:
-    TTreeCheck(const TModFolders &folders, TOffences &offences)
-        : FFolders(folders), FOffences(offences),
+    TTreeCheck(const TModFolders &folders, const QString &modName, TOffences &offences)
+        : FFolders(folders), FModName(modName), FOffences(offences),
           FModsName(QFileInfo(folders.Mods.chopped(1)).fileName()),
           FRealGame(RealPath(folders.Game)), FRealMods(RealPath(folders.Mods))
     {
@@ -86,27 +87,51 @@ public:
             return;
         if (!below.isEmpty()) {
             const QString name = below.chopped(1).section(u'/', -1);
-            if (const QString problem = NameProblem(name); !problem.isEmpty())
+            if (const QString problem = NewNameProblem(name); !problem.isEmpty())
                 FOffences.Add(below, problem);
             else if (relativeFolder.size() > MaxRelativeFolder)
                 FOffences.Add(below, QStringLiteral("its folder path is longer than %1 characters").arg(MaxRelativeFolder));
             else if (below.count(u'/') == 1)
                 CheckTopFolder(below.chopped(1));
             CheckLinks(below);
+            Claim(below.chopped(1), below, true);
         }
         // Folders are checked as folders of the listing (hidden ones are never installed).
         for (const fileops::FolderEntry &entry : files) {
             const QString path = below + entry.Name;
-            if (const QString problem = NameProblem(entry.Name); !problem.isEmpty())
+            const QString gameName = IsRemovalMarker(entry.Name) ? RemovalTarget(entry.Name) : entry.Name;
+            if (const QString problem = NewNameProblem(entry.Name); !problem.isEmpty())
                 FOffences.Add(path, problem);
+            else if (entry.IsLink)
+                FOffences.Add(path, QStringLiteral("it is a symbolic link, and links inside a mod are never followed"));
             else if (entry.IsOther)
                 FOffences.Add(path, QStringLiteral("it is neither a regular file nor a folder"));
+            else if (const QString backup = BackupFileName(gameName, FModName); !FitsNameLength(backup))
+                FOffences.Add(path, QStringLiteral("the name of its backup \"%1\" would be longer than the %2 "
+                                                   "bytes a file name may have")
+                                        .arg(backup, QString::number(MaxNameBytes)));
             else if (below.isEmpty())
                 CheckTopFile(entry.Name);
+            Claim(below + gameName, path, false);
         }
     }
 
 private:
+    // One game path is written by one entry of the mod: two that differ only in letter case,
+    // or a removal marker beside what it removes, would leave the game in a state that
+    // depends on the order of the listing. Folders of one name merge.
+    void Claim(const QString &gamePath, const QString &modPath, bool isFolder)
+    {
+        const QString key = gamePath.toCaseFolded();
+        const auto claim = FClaims.constFind(key);
+        if (claim == FClaims.cend())
+            FClaims.insert(key, {modPath, isFolder});
+        else if (!(isFolder && claim->IsFolder))
+            FOffences.Add(modPath, QStringLiteral("it would write the same game path as \"%1\" (letter case "
+                                                  "and removal markers aside)")
+                                       .arg(claim->ModPath));
+    }
+
     void CheckTopFolder(const QString &name)
     {
         if (name.compare(FModsName, Qt::CaseInsensitive) == 0)
@@ -133,17 +158,24 @@ private:
             FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
     }
 
+    struct TClaim {
+        QString ModPath;
+        bool IsFolder;
+    };
+
     const TModFolders &FFolders;
+    const QString FModName;
     TOffences &FOffences;
     const QString FModsName;
     const QString FRealGame;
     const QString FRealMods;
+    QHash<QString, TClaim> FClaims; // case-folded game path -> the first entry that writes it
 };
 
 // The mod's own name: the name rule, and no case twin of an activated mod.
 void CheckModName(const QString &modName, const QStringList &activated)
 {
-    if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
+    if (const QString problem = NewModNameProblem(modName); !problem.isEmpty())
         throw QvoraError(FormatMessage(
             LookupMessage(QStringLiteral("The mod folder \"%0:s\" cannot be enabled: %1:s. Rename the "
                                          "folder first."),
@@ -173,7 +205,7 @@ void CheckModTree(const TModFolders &folders, const QString &modName, const QStr
 {
     CheckModName(modName, activated);
     TOffences offences;
-    TTreeCheck check(folders, offences);
+    TTreeCheck check(folders, modName, offences);
     const QString modRoot = modTree.Folders.value(0);
     for (qsizetype i = 0; i < modTree.Folders.size(); ++i)
         check.CheckFolder(modRoot, modTree.Folders.at(i), modTree.Files.at(i));

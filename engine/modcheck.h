@@ -11,10 +11,15 @@
 
 // Raises QvoraError naming the first offending path (and how many more there are) when the
 // mod cannot be enabled safely:
-// - its name breaks the name rule, or equals an activated mod's name without regard to case;
+// - its name breaks the strict name rule (NewModNameProblem), or equals an activated mod's name
+//   without regard to case;
 // - a file or folder of its tree (outside the top documentation folder; hidden folders are
-//   never installed) breaks the name rule, has a relative folder longer than the stores allow,
-//   or is neither a regular file nor a folder (FIFO, socket, device, dangling link);
+//   never installed) breaks the strict name rule (NewNameProblem), has a relative folder longer
+//   than the stores allow, is a symbolic link (to a file or a folder, dangling or not), is
+//   neither a regular file nor a folder (FIFO, socket, device), or is a file whose backup name
+//   "<file>.<mod>" would be too long for a file name;
+// - two of its entries would write one game path: names that differ only in letter case, or
+//   a removal marker beside the file it removes (folders of one name merge);
 // - it would install into the mods folder (at any letter case) or over the game folder's
 //   "QVORA.ini", or holds a removal marker for either;
 // - a folder it installs into leads out of the game folder through a symbolic link.

@@ -1,5 +1,9 @@
 #include "engine/modname.h"
 
+#include "engine/folders.h"
+
+#include <QStringList>
+
 #include <algorithm>
 
 namespace {
@@ -9,11 +13,97 @@ bool IsControl(QChar c)
     return c.category() == QChar::Other_Control;
 }
 
+// Characters Windows drops at the end of a name.
+bool IsDroppedAtEnd(QChar c)
+{
+    return c == u'.' || IsBlank(c);
+}
+
+// The part of the name Windows takes for a device name: up to the first dot, blanks at its
+// end dropped.
+QString DeviceBase(const QString &name)
+{
+    QString base = name.section(u'.', 0, 0);
+    while (!base.isEmpty() && IsBlank(base.back()))
+        base.chop(1);
+    return base;
+}
+
+bool IsDeviceName(const QString &name)
+{
+    const QString base = DeviceBase(name);
+    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                      QStringLiteral("NUL")};
+    if (base.size() == 3)
+        return plain.contains(base, Qt::CaseInsensitive);
+    if (base.size() != 4)
+        return false;
+    const QString port = base.left(3);
+    if (port.compare(u"COM", Qt::CaseInsensitive) != 0 && port.compare(u"LPT", Qt::CaseInsensitive) != 0)
+        return false;
+    // Windows also reserves the superscript digits 1 to 3.
+    const QChar digit = base.at(3);
+    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+}
+
+QString WithoutDroppedEnds(QString name)
+{
+    name = TrimBlanks(name);
+    while (!name.isEmpty() && IsDroppedAtEnd(name.back()))
+        name.chop(1);
+    return name;
+}
+
+// The longest beginning of name that takes at most maxBytes in UTF-8, never splitting a
+// character made of two UTF-16 units.
+QString CutToBytes(const QString &name, int maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const char16_t unit = name.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(unit) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        const int size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += pair ? 2 : 1;
+    }
+    return name.left(i);
+}
+
 } // namespace
+
+bool IsBlank(QChar c)
+{
+    return c.isSpace() || IsControl(c);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && IsBlank(text.at(start)))
+        ++start;
+    while (end > start && IsBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
 
 bool IsForbiddenNameChar(QChar c)
 {
     return QStringLiteral("\"*/:<>?\\|").contains(c);
+}
+
+bool FitsNameLength(const QString &name)
+{
+    return name.toUtf8().size() <= MaxNameBytes;
+}
+
+int MaxModNameBytes()
+{
+    // With no folders set, InstallLog gives the log's bare file name.
+    return MaxNameBytes - int(TModFolders().InstallLog(QString()).toUtf8().size());
 }
 
 bool HasControlChar(const QString &text)
@@ -39,7 +129,52 @@ QString ModNameProblem(const QString &name)
     const QString problem = NameProblem(name);
     if (!problem.isEmpty())
         return problem;
-    if (name.trimmed() != name)
+    if (TrimBlanks(name) != name)
         return QStringLiteral("the name has blanks at either end");
     return {};
+}
+
+QString NewNameProblem(const QString &name)
+{
+    const QString problem = NameProblem(name);
+    if (!problem.isEmpty())
+        return problem;
+    if (IsDroppedAtEnd(name.back()))
+        return QStringLiteral("the name ends with a dot or a blank, which Windows drops");
+    if (IsDeviceName(name))
+        return QStringLiteral("the name is reserved for a device on Windows (CON, PRN, AUX, NUL, COM1 to "
+                              "COM9, LPT1 to LPT9, with or without an extension)");
+    return {};
+}
+
+QString NewModNameProblem(const QString &name)
+{
+    QString problem = ModNameProblem(name);
+    if (problem.isEmpty())
+        problem = NewNameProblem(name);
+    if (problem.isEmpty() && name.toUtf8().size() > MaxModNameBytes())
+        problem = QStringLiteral("the name takes more than %1 bytes (UTF-8), so its install log's name would "
+                                 "be longer than the %2 bytes a file name may have")
+                      .arg(MaxModNameBytes())
+                      .arg(MaxNameBytes);
+    return problem;
+}
+
+QString CleanModName(const QString &text, int reserveBytes)
+{
+    QString name = text;
+    for (QChar &c : name)
+        if (IsForbiddenNameChar(c) || IsControl(c))
+            c = u'_';
+    const int maxBytes = std::max(0, MaxModNameBytes() - reserveBytes);
+    // Each round only shortens the name, except the one "_" put before a device name, which
+    // no later cut or trim removes: the rounds end.
+    for (QString before; before != name;) {
+        before = name;
+        name = WithoutDroppedEnds(name);
+        if (IsDeviceName(name))
+            name.prepend(u'_');
+        name = CutToBytes(name, maxBytes);
+    }
+    return name;
 }

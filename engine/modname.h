@@ -4,10 +4,32 @@
 // structure (CR and LF end a line, "|" separates a log line's prefix, ":" and "<" are how "="
 // and "[" are stored, a double quote ends an overwriter-list entry); Windows refuses them, and
 // a game folder is often shared with Windows tools.
+//
+// Two strengths: names read back from stored files (activation record, install logs, journal,
+// profiles) are held to what is unsafe to act on, so that a mod enabled under an older, looser
+// rule can still be disabled; names that are new (a mod's tree before it is enabled, a mod
+// folder created, renamed or imported) are held to the strict rule, which also keeps out
+// what Windows cannot hold.
 #include <QString>
+
+// The one set of blanks, wherever names are trimmed or checked for blanks at their ends:
+// white space of any kind (including the no-break and the ideographic space) and control
+// characters.
+bool IsBlank(QChar c);
+// The text without blanks at either end.
+QString TrimBlanks(const QString &text);
 
 // The nine characters a name may not hold: " * / : < > ? \ |
 bool IsForbiddenNameChar(QChar c);
+
+// The most bytes (UTF-8) a file or folder name may have.
+constexpr int MaxNameBytes = 255;
+// True when the name fits in MaxNameBytes.
+bool FitsNameLength(const QString &name);
+// The most bytes a new mod name may have: its install log "<mod> install.log" must fit.
+int MaxModNameBytes();
+
+// --- For names read back from stored files ---
 
 // Why a file or folder name (one component) cannot be stored, or empty when it can: empty
 // name, "." or "..", a control character (CR, LF, NUL, tab, ...) or a forbidden character.
@@ -24,6 +46,22 @@ inline bool IsRecordableModName(const QString &name)
 
 // True when text holds a control character (a log or profile line read back from a file).
 bool HasControlChar(const QString &text);
+
+// --- For new names ---
+
+// NameProblem, and also what Windows cannot hold: a dot or blank at the end (Windows drops
+// it, so "a." and "a" would be one file there, and "..." would become the parent folder), or a
+// device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, any letter case, any extension).
+QString NewNameProblem(const QString &name);
+// ModNameProblem and NewNameProblem, and also a name longer than MaxModNameBytes.
+QString NewModNameProblem(const QString &name);
+
+// A new mod name made from any text: each character a name may not hold (control characters,
+// forbidden characters) replaced by "_", blanks at either end and dots at the end removed, a
+// device name given a leading "_" ("nul.txt" becomes "_nul.txt"), cut to leave room for
+// reserveBytes more bytes (of a suffix such as " (2)" the caller adds). The result is empty,
+// or passes NewModNameProblem with room for the suffix.
+QString CleanModName(const QString &text, int reserveBytes = 0);
 
 // Relative folders (stored form, with their trailing "\") are limited to this many characters.
 constexpr int MaxRelativeFolder = 255;

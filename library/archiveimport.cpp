@@ -5,7 +5,6 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "library/backgroundwork.h"
-#include "library/modfolders.h"
 #include "platform/fileops.h"
 
 #include <QCoreApplication>
@@ -354,13 +353,10 @@ QString ArchiveModName(const QString &archivePath)
             name.chop(suffix.size());
             break;
         }
-    for (QChar &c : name)
-        if (IsForbiddenNameChar(c) || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'_';
-    name = TrimBlanks(name);
+    name = CleanModName(name);
     // A leading dot would hide the mod.
     while (name.startsWith(u'.'))
-        name = TrimBlanks(name.mid(1));
+        name = CleanModName(name.mid(1));
     return name;
 }
 

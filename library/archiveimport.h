@@ -22,8 +22,8 @@ QStringList ArchiveNamePatterns();
 // True when the file's name ends with one of those patterns (letter case aside).
 bool IsArchiveName(const QString &path);
 // The name of the mod folder an archive becomes: its file name without the archive's
-// extensions ("Mod.tar.gz" gives "Mod"), each character a mod name may not hold replaced by
-// "_", blanks and dots at its start and blanks at its end removed (empty when nothing is left).
+// extensions ("Mod.tar.gz" gives "Mod") made a mod name by CleanModName, dots at its start
+// removed (empty when nothing is left).
 QString ArchiveModName(const QString &archivePath);
 
 // A name from an archive as this program keeps it: UTF-8 where the bytes are valid UTF-8

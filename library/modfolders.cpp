@@ -1,7 +1,7 @@
 #include "library/modfolders.h"
 
+#include "base/error.h"
 #include "engine/activationrecord.h"
-#include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int MaxTip = 255;
@@ -19,18 +21,13 @@ constexpr int MaxTip = 255;
 // make the pointer wait.
 constexpr qint64 TipReadLimit = 64 * 1024;
 
-bool IsBlank(QChar c)
-{
-    return c.unicode() <= 32 || c.category() == QChar::Other_Control;
-}
-
 QString FirstQvoraFile(const QString &folder)
 {
     QList<fileops::FolderEntry> entries;
     if (!fileops::readFolder(folder, entries))
         return {};
     for (const fileops::FolderEntry &entry : entries) {
-        if (!entry.IsFolder && !entry.IsOther && entry.Name.endsWith(".qvora", Qt::CaseInsensitive))
+        if (!entry.IsFolder && !entry.IsOther && !entry.IsLink && entry.Name.endsWith(".qvora", Qt::CaseInsensitive))
             return paths::withTrailingSlash(folder) + entry.Name;
     }
     return {};
@@ -59,17 +56,6 @@ bool ReadBeginning(const QString &path, QString &text)
 
 } // namespace
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && IsBlank(text.at(start)))
-        ++start;
-    while (end > start && IsBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString ModFolderNameProblem(const QString &name)
 {
     if (name.isEmpty())
@@ -78,7 +64,12 @@ QString ModFolderNameProblem(const QString &name)
         return FormatMessage(LookupMessage("\"%s\" is the name of a folder in which QVORA keeps its "
                                            "own records; choose another name.", "strModNameReserved"),
                              {name});
-    const QString problem = ModNameProblem(name);
+    for (const char *file : {"QVORA.ini", "QVORA.lock", "QVORA file snapshot.txt"})
+        if (collate::equalNoCase(name, file))
+            return FormatMessage(LookupMessage("\"%s\" is the name of a file that QVORA keeps in the mods "
+                                               "folder; choose another name.", "strModNameReservedFile"),
+                                 {name});
+    const QString problem = NewModNameProblem(name);
     if (!problem.isEmpty())
         return FormatMessage(LookupMessage("\"%s\" cannot be the name of a mod: %s.", "strModNameBad"),
                              {name, problem});
@@ -105,6 +96,36 @@ QString NewModFolderName(const QString &modsFolder, const QString &pattern, QStr
             return name;
         previous = name;
     }
+}
+
+QString FreeModName(const TModFolders &folders, const QString &wanted)
+{
+    // Tried in turn; a bound keeps a wanted name that no number can make acceptable from
+    // searching for ever.
+    constexpr int MaxTries = 5000;
+    const QString base = wanted.isEmpty() ? LookupMessage("Imported mod", "strArchiveDefaultName") : wanted;
+    const paths::FolderNames taken(folders.Mods);
+    const paths::FolderNames logs(folders.Logs);
+    QStringList activated;
+    for (const QPair<QString, int> &entry : TActivationRecord(folders.Mods).ModsEntries())
+        activated << entry.first;
+    const auto free = [&](const QString &name) {
+        return ModFolderNameProblem(name).isEmpty() && !taken.contains(name)
+               && !logs.contains(folders.InstallLog(name).mid(folders.Logs.size()))
+               && std::none_of(activated.begin(), activated.end(),
+                               [&](const QString &active) { return collate::equalNoCase(active, name); });
+    };
+    if (free(base))
+        return base;
+    for (int n = 2; n <= MaxTries; ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        if (const QString name = CleanModName(base, int(suffix.toUtf8().size())) + suffix; free(name))
+            return name;
+    }
+    throw QvoraError(FormatMessage(LookupMessage("No free name was found for the mod \"%s\" in \"%s\": that "
+                                                 "name and its numbered forms up to \" (%d)\" are taken or "
+                                                 "cannot be mod names.", "strModNoFreeName"),
+                                   {base, folders.Mods, MaxTries}));
 }
 
 bool IsActivatedMod(const TModFolders &folders, const QString &modName)

@@ -3,18 +3,24 @@
 // folder may take, which mods may not be touched, and the mod's documentation (the files of
 // its pop-up menu entries and the text of its tool tip).
 #include "engine/folders.h"
+#include "engine/modname.h"
 
 #include <QString>
 #include <QStringList>
 
-// The text without blanks and control characters at either end (an edited name is trimmed so).
-QString TrimBlanks(const QString &text);
-
-// Why name cannot be the name of a folder in the mods folder, as a sentence for the user; empty
-// when it can. Refused: what the stores cannot carry back (ModNameProblem), a leading dot
-// (the folder would be hidden, and the mod with it), and the names of the folders this
-// program keeps its records in ("!BACKUP", "!INSTLOGS", without regard to case).
+// Why name cannot be the name of a new folder in the mods folder (created, renamed, imported),
+// as a sentence for the user; empty when it can. Refused: what the strict name rule refuses
+// (NewModNameProblem), a leading dot (the folder would be hidden, and the mod with it), and
+// the names of what this program keeps in the mods folder ("!BACKUP", "!INSTLOGS",
+// "QVORA.ini", "QVORA.lock", "QVORA file snapshot.txt", without regard to case).
 QString ModFolderNameProblem(const QString &name);
+
+// A name for a new mod made from wanted (the stand-in "Imported mod" when wanted is empty)
+// that ModFolderNameProblem accepts, that no entry of the mods folder has (letter case aside)
+// and that no activated mod carries: wanted itself, else wanted followed by " (2)", " (3)",
+// ..., cut where needed so that the whole stays within the length a mod name may have.
+// Raises QvoraError when none of the first few thousand is free.
+QString FreeModName(const TModFolders &folders, const QString &wanted);
 
 // The name of a new, empty mod folder: the first that pattern (a text with "%d", from the
 // language file) gives for n = 1, 2, ... whose folder does not exist in modsFolder (ending in

@@ -67,8 +67,10 @@ private:
     bool CopyOrMove(const QString &source, const QString &folder);
     bool CopyTree(const QString &source, const QString &dest, bool destExisted);
     bool Rename(const QString &source, const QString &target);
-    bool ListTree(const QString &root, QList<TTreeEntry> &out);
-    bool ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out);
+    // forDelete: the tree is to be deleted, so FIFOs, sockets and devices are listed as files
+    // (a delete unlinks them); a copy refuses them.
+    bool ListTree(const QString &root, QList<TTreeEntry> &out, bool forDelete);
+    bool ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out, bool forDelete);
     bool RunWork(TWorkState &work, bool cancellable, const std::function<bool()> &job);
 
     TShellUi &FUi;
@@ -152,7 +154,7 @@ bool TOperation::RunWork(TWorkState &work, bool cancellable, const std::function
     return ok;
 }
 
-bool TOperation::ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out)
+bool TOperation::ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out, bool forDelete)
 {
     const QString folder = Join(root, relative);
     QList<fileops::FolderEntry> entries;
@@ -167,9 +169,9 @@ bool TOperation::ListFolder(const QString &root, const QString &relative, QList<
             out.append({rel, TTreeEntry::tkLink});
         } else if (entry.IsFolder) {
             out.append({rel, TTreeEntry::tkFolder});
-            if (!ListFolder(root, rel, out))
+            if (!ListFolder(root, rel, out, forDelete))
                 return false;
-        } else if (entry.IsOther) {
+        } else if (entry.IsOther && !forDelete) {
             Fail(Msg("\"%s\" is not a regular file (it is a FIFO, socket or device).",
                      "strFileOpSpecial", {full}));
             return false;
@@ -180,7 +182,7 @@ bool TOperation::ListFolder(const QString &root, const QString &relative, QList<
     return true;
 }
 
-bool TOperation::ListTree(const QString &root, QList<TTreeEntry> &out)
+bool TOperation::ListTree(const QString &root, QList<TTreeEntry> &out, bool forDelete)
 {
     if (fileops::isLink(root)) {
         out.append({QString(), TTreeEntry::tkLink});
@@ -191,13 +193,13 @@ bool TOperation::ListTree(const QString &root, QList<TTreeEntry> &out)
         return true;
     }
     out.append({QString(), TTreeEntry::tkFolder});
-    return ListFolder(root, QString(), out);
+    return ListFolder(root, QString(), out, forDelete);
 }
 
 bool TOperation::DeleteTree(const QString &path, bool cancellable)
 {
     QList<TTreeEntry> tree;
-    if (!ListTree(path, tree))
+    if (!ListTree(path, tree, true))
         return false;
     TWorkState work;
     work.Total = tree.size();
@@ -299,7 +301,7 @@ bool TOperation::CopyOrMove(const QString &source, const QString &folder)
 bool TOperation::CopyTree(const QString &source, const QString &dest, bool destExisted)
 {
     QList<TTreeEntry> tree;
-    if (!ListTree(source, tree))
+    if (!ListTree(source, tree, false))
         return false;
     TWorkState work;
     for (const TTreeEntry &entry : tree)

@@ -26,8 +26,9 @@ inline size_t qHash(const FileId &id, size_t seed = 0)
 // The outcome of one operation: success, or the system's error number.
 struct Status {
     static constexpr int NotRegular = -1;   // refused: not a regular file
-    static constexpr int HardLinked = -2;   // refused: a move across file systems would split hard links
-    static constexpr int OwnerNotKept = -3; // refused: a set-id file whose owner a copy cannot keep
+    static constexpr int Link = -2;         // refused: a symbolic link, which a copy never follows
+    static constexpr int HardLinked = -3;   // refused: a move across file systems would split hard links
+    static constexpr int OwnerNotKept = -4; // refused: a set-id file whose owner a copy cannot keep
     int Error = 0;
     operator bool() const { return Error == 0; }
     // The system's text for the error as a sentence ("No space left on device."); empty on
@@ -40,6 +41,7 @@ struct FolderEntry {
     bool IsFolder = false; // links followed; a dangling link is a file
     bool IsOther = false;  // links followed, neither a regular file nor a folder: a FIFO,
                            // socket, device or dangling link
+    bool IsLink = false;   // the entry itself is a symbolic link (dangling or not)
     FileId Id;             // set for folders only
 };
 
@@ -70,7 +72,8 @@ Status moveFileNoReplace(const QString &from, const QString &to);
 // Copies a file over the target (replaced when present), taking along its permissions and
 // modification time; uses the kernel's fast copy path where available. The target is
 // written to a temporary name and renamed into place, so a failed or interrupted copy leaves
-// no torn file at the target. Only regular files are copied; opening never blocks.
+// no torn file at the target. Only regular files are copied, never through a symbolic link
+// (refused with Status::Link); opening never blocks.
 Status copyFileReplace(const QString &from, const QString &to);
 // Copies a file to a target that must not exist yet (EEXIST otherwise), written in place:
 // for callers that have recorded beforehand that nothing stood there, so that a copy cut

@@ -177,12 +177,14 @@ Status fromErrno()
     return {errno ? errno : EIO};
 }
 
-// Opens a regular file for reading without blocking on a FIFO; -1 and the reason otherwise.
+// Opens a regular file for reading without blocking on a FIFO and without following a link
+// (one swapped in for a checked file would hand over whatever it points to); -1 and the
+// reason otherwise.
 int openRegularForRead(const QByteArray &path, struct stat &st, Status &status)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        status = fromErrno();
+        status = errno == ELOOP ? Status{Status::Link} : fromErrno();
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -330,6 +332,9 @@ bool readFolder(const QString &folder, QList<FolderEntry> &entries)
         entry.Name = QFile::decodeName(name);
         if (e->d_type != DT_REG) {
             struct stat st;
+            entry.IsLink = e->d_type == DT_LNK
+                           || (e->d_type == DT_UNKNOWN && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                               && S_ISLNK(st.st_mode));
             if (::fstatat(fd, name, &st, 0) == 0) {
                 entry.IsFolder = S_ISDIR(st.st_mode);
                 entry.IsOther = !entry.IsFolder && !S_ISREG(st.st_mode);
@@ -397,6 +402,8 @@ QString Status::Reason() const
 {
     if (Error == NotRegular)
         return QStringLiteral("It is not a regular file (it is a link, FIFO, socket or device)");
+    if (Error == Link)
+        return QStringLiteral("It is a symbolic link, which is never followed here");
     if (Error == HardLinked)
         return QStringLiteral("It has other hard links, which a move to another file system would split");
     if (Error == OwnerNotKept)

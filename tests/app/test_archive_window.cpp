@@ -33,6 +33,8 @@ private slots:
     void importFromMenu();
     void dropImports();
     void takenNameOpensRename();
+    void awkwardArchiveNames_data();
+    void awkwardArchiveNames();
     void refusalsAreShown_data();
     void refusalsAreShown();
     void cancelLeavesNothing();
@@ -107,6 +109,33 @@ void TestArchiveWindow::takenNameOpensRename()
     // The free name is offered for editing at once.
     QVERIFY(f->lvAvail->IsEditing());
     QCOMPARE(f->lvAvail->currentItem()->text(), QString("Cool Mod (2)"));
+}
+
+void TestArchiveWindow::awkwardArchiveNames_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("modName");
+    // The activation record's name: no folder may take it before the first mod is enabled.
+    QTest::newRow("settings file's name") << "QVORA.ini.zip" << "QVORA.ini (2)";
+    QTest::newRow("snapshot's name") << "qvora file snapshot.TXT.zip" << "qvora file snapshot.TXT (2)";
+    QTest::newRow("no-break space first") << "\u00A0Cool Mod.zip" << "Cool Mod";
+    QTest::newRow("ideographic space and a C1 control") << "\u3000Mod\u0085.zip" << "Mod_";
+    QTest::newRow("device name") << "Com1.zip" << "_Com1";
+}
+
+void TestArchiveWindow::awkwardArchiveNames()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, modName);
+    TGameFixture fx;
+    MakeArchive(fx.game + "outside/" + archive, GoodZip);
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    fx.dialogs.fileToOpen = fx.game + "outside/" + archive;
+    f->pumImportArchive->trigger();
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    QCOMPARE(Added(fx.mods, before), QStringList{modName});
+    QCOMPARE(ReadBytes(fx.mods + modName + "/data/x.dat"), QByteArray("x"));
 }
 
 void TestArchiveWindow::refusalsAreShown_data()

@@ -88,6 +88,7 @@ private slots:
     void refusedNameInTheMiddle();
     void profileWithRefusedName();
     void fifoInAModNeverBlocks();
+    void linksInAModAreRefused();
     void stuckInstanceGivesUp();
     void secondWriterRefused();
     void plantedStoredFiles_data();
@@ -348,6 +349,23 @@ void TestCommandLine::fifoInAModNeverBlocks()
     QVERIFY(timer.elapsed() < 20000);
     QVERIFY2(errors.contains("data/pipe"), errors.constData());
     QVERIFY(!QFileInfo::exists(g.game + "data"));
+}
+
+// Links in a mod are refused by what they are, whatever they lead to.
+void TestCommandLine::linksInAModAreRefused()
+{
+    TGame g;
+    WriteBytes(g.dir.path() + "/outside/secret.txt", "secret");
+    WriteBytes(g.dir.path() + "/outside/keys/id", "key");
+    WriteBytes(g.mods + "Linked/Data/ok.txt", "ok");
+    QVERIFY(QFile::link(g.dir.path() + "/outside/secret.txt", g.mods + "Linked/Data/x.txt"));
+    QVERIFY(QFile::link(g.dir.path() + "/outside/keys", g.mods + "Linked/Stolen"));
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "Linked", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY2(errors.contains("symbolic link"), errors.constData());
+    QVERIFY(g.Activated().isEmpty());
+    QVERIFY(!QFileInfo::exists(g.game + "Data"));
+    QVERIFY(!QFileInfo::exists(g.game + "Stolen"));
 }
 
 void TestCommandLine::stuckInstanceGivesUp()

@@ -2,10 +2,13 @@
 // with documentation entries, pointer and tool tips.
 #include "support/fixture.h"
 
+#include "app/dialogs.h"
+#include "base/version.h"
 #include "library/modfolders.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -81,6 +84,29 @@ QPoint CentreOf(QListWidget *list, const QString &caption)
     return list->visualItemRect(Item(list, caption)).center();
 }
 
+// Takes the addresses the desktop would be asked to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit TUrlCatcher(const QStringList &schemes) : FSchemes(schemes)
+    {
+        for (const QString &scheme : FSchemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~TUrlCatcher() override
+    {
+        for (const QString &scheme : FSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> Urls;
+
+public slots:
+    void open(const QUrl &url) { Urls << url; }
+
+private:
+    QStringList FSchemes;
+};
+
 } // namespace
 
 class TestFoldersWindow : public QObject {
@@ -101,6 +127,7 @@ private slots:
     void dropOfFoldersAndAFile();
     void rightClickSelectsOnlyThatItem();
     void popupMenusWithDocumentation();
+    void exploreOpensTheNamedFolder();
     void toolTipAndPointer();
 };
 
@@ -127,6 +154,22 @@ void TestFoldersWindow::renameRefusesWithAReason_data()
     QTest::newRow("an activated mod's name") << "Active"
                                              << "The mod \"Active\" is activated. Deactivate it first: its "
                                                 "install log and backups belong to its folder's name.";
+    QTest::newRow("the snapshot's name") << "QVORA file SNAPSHOT.txt"
+                                         << "\"QVORA file SNAPSHOT.txt\" is the name of a file that QVORA keeps "
+                                            "in the mods folder; choose another name.";
+    QTest::newRow("trailing dot") << "Mod v2."
+                                  << "\"Mod v2.\" cannot be the name of a mod: the name ends with a dot or a "
+                                     "blank, which Windows drops.";
+    QTest::newRow("device name with an extension") << "LPT1.mod"
+                                                   << "\"LPT1.mod\" cannot be the name of a mod: the name is "
+                                                      "reserved for a device on Windows (CON, PRN, AUX, NUL, COM1 "
+                                                      "to COM9, LPT1 to LPT9, with or without an extension).";
+    QTest::newRow("too long for its install log")
+        << QString(122, u'\u00E9')
+        << "\"" + QString(122, u'\u00E9') + "\" cannot be the name of a mod: the name takes more than 243 "
+                                             "bytes (UTF-8), so its install log's name would be longer than "
+                                             "the 255 bytes a file name may have.";
+    QTest::newRow("no-break spaces trimmed to nothing") << "\u00A0\u3000" << "The name of a mod cannot be empty.";
 }
 
 void TestFoldersWindow::renameRefusesWithAReason()
@@ -328,6 +371,17 @@ void TestFoldersWindow::importRefusals_data()
     QTest::newRow("an activated mod's name") << "outside/Active"
                                              << "The mod \"Active\" is activated. Deactivate it first: its "
                                                 "install log and backups belong to its folder's name.";
+    QTest::newRow("the activation record's name") << "outside/qvora.INI"
+                                                  << "\"qvora.INI\" is the name of a file that QVORA keeps in the "
+                                                     "mods folder; choose another name.";
+    QTest::newRow("a device name") << "outside/nul"
+                                   << "\"nul\" cannot be the name of a mod: the name is reserved for a device on "
+                                      "Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without "
+                                      "an extension).";
+    QTest::newRow("a link to a folder") << "outside/Linked"
+                                        << "\"%1outside/Linked\" is a symbolic link: importing it would bring in "
+                                           "the link, not the folder it leads to, and a move would take the link "
+                                           "away from where you made it. Import that folder instead.";
 }
 
 void TestFoldersWindow::importRefusals()
@@ -338,8 +392,9 @@ void TestFoldersWindow::importRefusals()
     fx.AddMod("Mine", {"m.txt"});
     fx.AddMod("Active");
     WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nActive=1\r\n");
-    for (const QString &name : QStringList{"!BACKUP", "!instlogs", "Active"})
+    for (const QString &name : QStringList{"!BACKUP", "!instlogs", "Active", "qvora.INI", "nul", "Real"})
         WriteBytes(fx.game + "outside/" + name + "/f.txt", "f");
+    QVERIFY(QFile::link(fx.game + "outside/Real", fx.game + "outside/Linked"));
     TfrmMainForm *f = fx.Open();
     const QStringList before = QDir(fx.mods).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     fx.dialogs.folderToPick = QDir::cleanPath(fx.game + picked);
@@ -349,6 +404,7 @@ void TestFoldersWindow::importRefusals()
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{message + "\nNothing has been imported."});
     // Nothing moved: the picked folder is where it was and the mods folder holds what it held.
     QVERIFY(QFileInfo(fx.dialogs.folderToPick).isDir());
+    QVERIFY(QFileInfo(fx.game + "outside/Linked").isSymLink());
     QCOMPARE(QDir(fx.mods).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(ReadBytes(fx.mods + "Mine/m.txt"), QByteArray("content of Mine/m.txt"));
 }
@@ -460,6 +516,24 @@ void TestFoldersWindow::popupMenusWithDocumentation()
     f->puActiv->hide();
     f->puActiv->actions().first()->trigger();
     QCOMPARE(fx.dialogs.openedUrls.last(), fx.mods + "Active/documentation/changes.txt");
+}
+
+// A mod's folder and its documentation open exactly as named: blanks at the end of a name
+// belong to it, and another mod may hold the name without them.
+void TestFoldersWindow::exploreOpensTheNamedFolder()
+{
+    TGameFixture fx;
+    fx.AddMod("Mod", {"documentation/notes.txt"});
+    fx.AddMod("Mod ", {"documentation/notes.txt "});
+    const TUrlCatcher catcher({"file", "https"});
+    TQtDialogs dialogs;
+    dialogs.OpenUrl(fx.mods + "Mod ");
+    dialogs.OpenUrl(fx.mods + "Mod /documentation/notes.txt ");
+    dialogs.OpenUrl(QVORA_USER_GUIDE_URL);
+    QCOMPARE(catcher.Urls.size(), 3);
+    QCOMPARE(catcher.Urls.at(0).toLocalFile(), fx.mods + "Mod ");
+    QCOMPARE(catcher.Urls.at(1).toLocalFile(), fx.mods + "Mod /documentation/notes.txt ");
+    QCOMPARE(catcher.Urls.at(2), QUrl(QVORA_USER_GUIDE_URL));
 }
 
 void TestFoldersWindow::toolTipAndPointer()

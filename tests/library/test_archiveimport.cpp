@@ -245,6 +245,12 @@ void TestArchiveImport::modNames_data()
     QTest::newRow("leading dot and blanks") << "/x/. hidden .tgz" << "hidden" << true;
     QTest::newRow("not an archive") << "/x/readme.txt" << "readme.txt" << false;
     QTest::newRow("only the extension") << "/x/.zip" << "zip" << false;
+    QTest::newRow("no-break space first") << "/x/\u00A0Cool Mod.zip" << "Cool Mod" << true;
+    QTest::newRow("ideographic spaces around") << "/x/\u3000Mod\u3000.7z" << "Mod" << true;
+    QTest::newRow("C1 control") << "/x/Mod\u0085x.zip" << "Mod_x" << true;
+    QTest::newRow("trailing dot and blank") << "/x/Mod . .zip" << "Mod" << true;
+    QTest::newRow("device name") << "/x/nul.txt.zip" << "_nul.txt" << true;
+    QTest::newRow("longer than a mod name may be") << "/x/" + QString(250, u'm') + ".zip" << QString(243, u'm') << true;
 }
 
 void TestArchiveImport::modNames()

@@ -16,6 +16,9 @@ private slots:
     void trimBlanks();
     void nameProblems_data();
     void nameProblems();
+    void freeModName_data();
+    void freeModName();
+    void freeModNameGivesUp();
     void activatedMods();
     void newFolderName_data();
     void newFolderName();
@@ -55,6 +58,23 @@ void TestModFolders::nameProblems_data()
     QTest::newRow("colon") << "a:b"
                            << "\"a:b\" cannot be the name of a mod: the name holds one of the characters "
                               "\" * / : < > ? \\ |.";
+    for (const char *file : {"QVORA.ini", "qvora.LOCK", "QVORA File Snapshot.txt"})
+        QTest::newRow(file) << file
+                            << QString("\"%1\" is the name of a file that QVORA keeps in the mods folder; choose "
+                                       "another name.").arg(file);
+    QTest::newRow("trailing dot") << "Mod."
+                                  << "\"Mod.\" cannot be the name of a mod: the name ends with a dot or a blank, "
+                                     "which Windows drops.";
+    QTest::newRow("device") << "Nul.txt"
+                            << "\"Nul.txt\" cannot be the name of a mod: the name is reserved for a device on "
+                               "Windows (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an "
+                               "extension).";
+    QTest::newRow("too long for its install log")
+        << QString(244, u'm')
+        << "\"" + QString(244, u'm') + "\" cannot be the name of a mod: the name takes more than 243 bytes "
+                                       "(UTF-8), so its install log's name would be longer than the 255 bytes a "
+                                       "file name may have.";
+    QTest::newRow("longest") << QString(243, u'm') << "";
 }
 
 void TestModFolders::nameProblems()
@@ -93,6 +113,55 @@ void TestModFolders::newFolderName()
     QString problem;
     QCOMPARE(NewModFolderName(mods, pattern, problem), name);
     QCOMPARE(!problem.isEmpty(), refused);
+}
+
+void TestModFolders::freeModName_data()
+{
+    QTest::addColumn<QStringList>("existing"); // entries of the mods folder
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("free") << QStringList() << "Cool Mod" << "Cool Mod";
+    QTest::newRow("taken in another case") << QStringList{"cool mod/"} << "Cool Mod" << "Cool Mod (2)";
+    QTest::newRow("taken by a file") << QStringList{"Cool Mod"} << "Cool Mod" << "Cool Mod (2)";
+    QTest::newRow("first free number") << QStringList{"A/", "A (2)/", "a (3)/"} << "A" << "A (4)";
+    QTest::newRow("activated") << QStringList() << "Active" << "Active (2)";
+    QTest::newRow("logged") << QStringList() << "Logged" << "Logged (2)";
+    QTest::newRow("settings file's name") << QStringList() << "QVORA.ini" << "QVORA.ini (2)";
+    QTest::newRow("stand-in") << QStringList{"Imported mod/"} << "" << "Imported mod (2)";
+    QTest::newRow("numbered names are clean") << QStringList() << "\u00A0a:b" << "a_b (2)";
+    QTest::newRow("the number's room comes off the name")
+        << QStringList{QString(243, u'x') + u'/'} << QString(243, u'x') << QString(239, u'x') + " (2)";
+}
+
+void TestModFolders::freeModName()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, wanted);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), "MODS");
+    WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nActive=1\r\n");
+    WriteBytes(folders.Logs + "Logged install.log", "");
+    for (const QString &entry : existing) {
+        if (entry.endsWith(u'/'))
+            QVERIFY(QDir().mkpath(folders.Mods + entry));
+        else
+            WriteBytes(folders.Mods + entry, "");
+    }
+    QCOMPARE(FreeModName(folders, wanted), name);
+}
+
+// A name no number can make acceptable ends the search with a reason, never an endless loop.
+void TestModFolders::freeModNameGivesUp()
+{
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), "MODS");
+    QVERIFY(QDir().mkpath(folders.Mods));
+    for (const QString &wanted : {QString(".hidden"), QString("...")}) {
+        const auto error = ErrorOf([&] { FreeModName(folders, wanted); });
+        QVERIFY(error);
+        QVERIFY2(error->contains("No free name was found for the mod \"" + wanted + "\""), qPrintable(*error));
+    }
 }
 
 void TestModFolders::activatedMods()
@@ -177,6 +246,12 @@ void TestModFolders::toolTipOfUnreadableFile()
     QVERIFY(QDir().mkpath(mod));
     QCOMPARE(::mkfifo(QFile::encodeName(mod + "/pipe.qvora").constData(), 0600), 0);
     QCOMPARE(ModToolTip(mod), QString());
+    // A link is not the mod's own text: whatever it leads to is never shown.
+    WriteBytes(dir.path() + "/secret.txt", "secret");
+    WriteBytes(mod + "/own.qvora", "own");
+    QVERIFY(QDir().mkpath(mod + "/documentation"));
+    QVERIFY(QFile::link(dir.path() + "/secret.txt", mod + "/documentation/linked.qvora"));
+    QCOMPARE(ModToolTip(mod), QString("own"));
 }
 
 void TestModFolders::documentationFiles()

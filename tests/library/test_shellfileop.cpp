@@ -92,6 +92,7 @@ private slots:
     void deleteGoesToTheTrash();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void permanentDeleteRemovesEverything();
     void permanentDeleteWhenNoTrash();
     void copyAndMove_data();
     void copyAndMove();
@@ -190,6 +191,25 @@ void TestShellFileOp::deleteAsksFirst()
         QVERIFY(!QFileInfo::exists(source));
     const QString trash = FRoot + "/home/.local/share/Trash/files/";
     QCOMPARE(QFileInfo::exists(trash + "M1"), flags == fofAllowUndo);
+}
+
+// A permanent delete unlinks whatever a mod holds, and never what its links lead to.
+void TestShellFileOp::permanentDeleteRemovesEverything()
+{
+    MakeMod(FRoot + "/mods/M");
+    WriteBytes(FRoot + "/outside/keys/id", "key");
+    WriteBytes(FRoot + "/outside/secret.txt", "secret");
+    QCOMPARE(::mkfifo(QFile::encodeName(FRoot + "/mods/M/data/pipe").constData(), 0600), 0);
+    QVERIFY(QFile::link(FRoot + "/outside/secret.txt", FRoot + "/mods/M/data/secret.txt"));
+    QVERIFY(QFile::link(FRoot + "/outside/keys", FRoot + "/mods/M/Stolen"));
+    QVERIFY(QFile::link(FRoot + "/outside/nowhere", FRoot + "/mods/M/gone"));
+    TScriptedUi ui;
+    ui.confirms << true;
+    QVERIFY(ShellFileOperation(ui, foDelete, 0, {FRoot + "/mods/M"}, QString()));
+    QVERIFY2(ui.errors.isEmpty(), qPrintable(ui.errors.join(u'\n')));
+    QVERIFY(!QFileInfo::exists(FRoot + "/mods/M"));
+    QCOMPARE(ReadBytes(FRoot + "/outside/keys/id"), QByteArray("key"));
+    QCOMPARE(ReadBytes(FRoot + "/outside/secret.txt"), QByteArray("secret"));
 }
 
 void TestShellFileOp::permanentDeleteWhenNoTrash()
