@@ -1,0 +1,225 @@
+#include "platform/filewriter.h"
+
+#include "platform/faulthook.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fileops {
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+Status lastError()
+{
+    return {errno ? errno : EIO};
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// A descriptor opened with O_NONBLOCK on a regular file, made plain again; -1 (errno set)
+// when it is anything else.
+int keepRegular(int fd)
+{
+    struct stat st;
+    const bool examined = ::fstat(fd, &st) == 0;
+    if (!examined || !S_ISREG(st.st_mode)) {
+        const int error = examined ? 0 : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+FileWriter::~FileWriter()
+{
+    if (FTemporary)
+        discard();
+    else if (FFd >= 0)
+        ::close(FFd);
+}
+
+Status FileWriter::open(const QString &path, Mode mode)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        return {injected};
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                      | (mode == Truncate ? O_CREAT | O_TRUNC : mode == Append ? O_CREAT | O_APPEND : 0);
+    const int fd = ::open(encoded(path).constData(), flags, 0666);
+    // O_NOFOLLOW refuses a link as "too many levels of links", a FIFO without a reader as "no
+    // such device": say what they are.
+    if (fd < 0)
+        return errno == ELOOP || errno == ENXIO ? Status{Status::NotRegular} : lastError();
+    FFd = keepRegular(fd);
+    if (FFd < 0)
+        return errno ? lastError() : Status{Status::NotRegular};
+    FPath = path;
+    return {};
+}
+
+Status FileWriter::openBeside(const QString &target)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        return {injected};
+    const QByteArray name = encoded(target);
+    struct stat existing;
+    const bool replacing = ::lstat(name.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // The target's name in front keeps the temporary file recognisable; cut so that the name
+    // stays within the file system's limit whatever the target's length.
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString prefix = target.left(slash + 1) + target.mid(slash + 1).left(64) + QStringLiteral(".qvora-save-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(encoded(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return lastError();
+        }
+        FFd = fd;
+        FPath = candidate;
+        FTemporary = true;
+        if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+            const Status status = lastError();
+            discard();
+            return status;
+        }
+        return {};
+    }
+    return {EEXIST};
+}
+
+Status FileWriter::write(const char *data, qint64 size)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        return {injected};
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(FFd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        done += n;
+    }
+    return {};
+}
+
+Status FileWriter::writeAt(qint64 offset, const char *data, qint64 size)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
+        return {injected};
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pwrite(FFd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return lastError();
+        }
+        done += n;
+    }
+    return {};
+}
+
+Status FileWriter::reserve(qint64 size)
+{
+    if (size <= 0 || ::fallocate(FFd, FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0)
+        return {};
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+        return {};
+    return lastError();
+}
+
+Status FileWriter::resize(qint64 size)
+{
+    if (const int injected = faulthook::beforeChange(faulthook::Other))
+        return {injected};
+    return ::ftruncate(FFd, off_t(size)) == 0 ? Status{} : lastError();
+}
+
+Status FileWriter::setModified(qint64 secondsSinceEpoch)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(secondsSinceEpoch), 0}};
+    return ::futimens(FFd, times) == 0 ? Status{} : lastError();
+}
+
+Status FileWriter::sync()
+{
+    return ::fsync(FFd) == 0 ? Status{} : lastError();
+}
+
+Status FileWriter::close()
+{
+    const int fd = FFd;
+    FFd = -1;
+    // A network file system may report a failed write only here.
+    return fd < 0 || ::close(fd) == 0 ? Status{} : lastError();
+}
+
+void FileWriter::discard()
+{
+    const int error = errno;
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    ::unlink(encoded(FPath).constData());
+    FTemporary = false;
+    errno = error;
+}
+
+Status FileWriter::replace(const QString &target, Durability durability)
+{
+    Status status;
+    if (durability == Durability::Synced)
+        status = sync();
+    if (status)
+        status = close();
+    if (status) {
+        if (const int injected = faulthook::beforeChange(faulthook::Other))
+            status = {injected};
+        // rename replaces the entry itself: a link standing at target is never followed.
+        else if (::rename(encoded(FPath).constData(), encoded(target).constData()) != 0)
+            status = lastError();
+    }
+    if (!status) {
+        discard();
+        return status;
+    }
+    FTemporary = false;
+    FPath = target;
+    return durability == Durability::Synced ? syncFolder(folderOf(target)) : Status{};
+}
+
+Status syncFolder(const QString &folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    // A file system that cannot sync a folder (EINVAL) keeps no state that would need it.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const Status status = synced ? Status{} : lastError();
+    ::close(fd);
+    return status;
+}
+
+} // namespace fileops
