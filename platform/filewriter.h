@@ -14,7 +14,8 @@ namespace fileops {
 
 // Whether a replaced file must be on the disk before the replacement counts. Synced is for
 // commit points (the activation record, the start of the journal): after a power cut they
-// hold either their old or their new content, and the new one only if the call returned.
+// hold either their old or their new content, and the new one only together with the moves
+// and removals made on that file system before it.
 enum class Durability { Cached, Synced };
 
 class FileWriter {
@@ -39,7 +40,7 @@ public:
     // The open file's path (for openBeside the temporary one).
     QString path() const { return FPath; }
 
-    // Writes all the bytes at the current position.
+    // Writes all the bytes at the current position; on failure none of them stays.
     Status write(const char *data, qint64 size);
     Status write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
     // Writes all the bytes at offset; the current position does not move.
@@ -54,8 +55,9 @@ public:
     Status close();
     // Closes the file and removes it (what openBeside made and is not wanted any more).
     void discard();
-    // Closes the file from openBeside and renames it over target; with Synced the content is
-    // on the disk before the rename and the rename before the call returns. On failure the
+    // Closes the file from openBeside and renames it over target; with Synced the content (and
+    // every earlier change on its file system) is on the disk before the rename, and the rename
+    // before the call returns. On failure the
     // new file is removed and target stays as it was.
     Status replace(const QString &target, Durability durability);
 

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace fileops {
@@ -48,6 +50,19 @@ int keepRegular(int fd)
     return fd;
 }
 
+// Puts the open file on the disk together with every change made before it on its file
+// system. On ext4 and xfs an fsync commits the file system's journal, which carries the earlier
+// renames and removals along. On btrfs an fsync writes this file alone through its log tree,
+// and a power cut could keep a commit point while losing the moves it commits: the whole file
+// system is synced there.
+bool syncWithEarlierChanges(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC)
+        return ::syncfs(fd) == 0;
+    return ::fsync(fd) == 0;
+}
+
 } // namespace
 
 FileWriter::~FileWriter()
@@ -72,6 +87,10 @@ Status FileWriter::open(const QString &path, Mode mode)
     FFd = keepRegular(fd);
     if (FFd < 0)
         return errno ? lastError() : Status{Status::NotRegular};
+    // The position says where a failed write has to be taken back to; O_APPEND alone moves it
+    // only with the first write.
+    if (mode == Append)
+        ::lseek(FFd, 0, SEEK_END);
     FPath = path;
     return {};
 }
@@ -113,14 +132,21 @@ Status FileWriter::write(const char *data, qint64 size)
 {
     if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
         return {injected};
+    const off_t start = ::lseek(FFd, 0, SEEK_CUR);
     for (qint64 done = 0; done < size;) {
         const ssize_t n = ::write(FFd, data + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return lastError();
+        if (n >= 0) {
+            done += n;
+            continue;
         }
-        done += n;
+        if (errno == EINTR)
+            continue;
+        const Status status = lastError();
+        // All or nothing: what part of the bytes got in is taken out again, so that a file
+        // written line by line never ends in half a line.
+        if (done > 0 && start >= 0 && ::ftruncate(FFd, start) == 0)
+            ::lseek(FFd, start, SEEK_SET);
+        return status;
     }
     return {};
 }
@@ -190,8 +216,8 @@ void FileWriter::discard()
 Status FileWriter::replace(const QString &target, Durability durability)
 {
     Status status;
-    if (durability == Durability::Synced)
-        status = sync();
+    if (durability == Durability::Synced && !syncWithEarlierChanges(FFd))
+        status = lastError();
     if (status)
         status = close();
     if (status) {

@@ -251,10 +251,16 @@ void LineWriter::sync()
         cannotWrite(d->Path, status);
 }
 
-void LineWriter::close()
+void LineWriter::close(Durability durability)
 {
-    if (const fileops::Status status = d->File.close(); !status)
-        cannotWrite(d->Path, status);
+    if (!d->File.isOpen())
+        return;
+    fileops::Status status;
+    if (durability == Durability::Synced)
+        status = d->File.sync();
+    const fileops::Status closed = d->File.close();
+    if (!status || !closed)
+        cannotWrite(d->Path, status ? closed : status);
 }
 
 QString LineWriter::path() const

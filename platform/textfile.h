@@ -80,7 +80,9 @@ public:
     void append(const QStringList &lines);
     // Puts the lines written so far on the disk, so that they also survive a power cut.
     void sync();
-    void close();
+    // Synced by default: a finished file (an install log) is part of what the next commit
+    // point makes count, and must be on the disk before it.
+    void close(Durability durability = Durability::Synced);
     QString path() const;
 
 private:
