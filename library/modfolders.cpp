@@ -107,6 +107,11 @@ QString NewModFolderName(const QString &modsFolder, const QString &pattern, QStr
     }
 }
 
+QString ImportStagingPrefix()
+{
+    return QStringLiteral(".qvora-import-");
+}
+
 bool IsActivatedMod(const TModFolders &folders, const QString &modName)
 {
     for (const QPair<QString, int> &entry : TActivationRecord(folders.Mods).ModsEntries())
