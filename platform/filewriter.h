@@ -33,11 +33,14 @@ public:
     // Opens path for writing, never following a link and never blocking: anything but a
     // regular file is refused (Status::NotRegular).
     Status open(const QString &path, Mode mode);
-    // Creates a new file under a free name beside target, with the permissions target has
-    // (those of a new file when it does not exist), to be renamed over it by replace.
+    // Creates a new file in target's folder, with the permissions target has (those of a new
+    // file when it does not exist), to be put over it by replace. It has no name until then
+    // where the file system allows (a kill leaves nothing behind), else a free one beside
+    // target ("<name>.qvora-save-<random>").
     Status openBeside(const QString &target);
     bool isOpen() const { return FFd >= 0; }
-    // The open file's path (for openBeside the temporary one).
+    // The open file's path (for openBeside the temporary one, or target while the file has
+    // no name of its own).
     QString path() const { return FPath; }
 
     // Writes all the bytes at the current position; on failure none of them stays.
@@ -62,9 +65,13 @@ public:
     Status replace(const QString &target, Durability durability);
 
 private:
+    Status linkInPlace(const QString &target);
+    int linkTo(const QByteArray &name) const;
+
     int FFd = -1;
     QString FPath;
-    bool FTemporary = false;
+    bool FTemporary = false; // from openBeside, not yet in place
+    bool FUnnamed = false;   // a file without a name (O_TMPFILE) until replace gives it one
 };
 
 // Puts a folder's entries on the disk: a rename or a removal in it survives a power cut.

@@ -50,6 +50,35 @@ int keepRegular(int fd)
     return fd;
 }
 
+// Creates a new file under a free name beside target ("<name>.qvora-save-<random>"); its
+// descriptor and name, or -1 with errno set.
+int createBeside(const QString &target, QString &name)
+{
+    // The target's name in front keeps the file recognisable; cut so that the name stays
+    // within the file system's limit whatever the target's length.
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString prefix = target.left(slash + 1) + target.mid(slash + 1).left(64) + QStringLiteral(".qvora-save-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Renames from over to (a link standing at to is replaced, never followed); on failure from
+// is removed.
+Status putInPlace(const QString &from, const QString &to)
+{
+    if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
+        return {};
+    const Status status = lastError();
+    ::unlink(encoded(from).constData());
+    return status;
+}
+
 // Puts the open file on the disk together with every change made before it on its file
 // system. On ext4 and xfs an fsync commits the file system's journal, which carries the earlier
 // renames and removals along. On btrfs an fsync writes this file alone through its log tree,
@@ -102,30 +131,25 @@ Status FileWriter::openBeside(const QString &target)
     const QByteArray name = encoded(target);
     struct stat existing;
     const bool replacing = ::lstat(name.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    // The target's name in front keeps the temporary file recognisable; cut so that the name
-    // stays within the file system's limit whatever the target's length.
-    const qsizetype slash = target.lastIndexOf(u'/');
-    const QString prefix = target.left(slash + 1) + target.mid(slash + 1).left(64) + QStringLiteral(".qvora-save-");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(encoded(candidate).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return lastError();
-        }
-        FFd = fd;
-        FPath = candidate;
-        FTemporary = true;
-        if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-            const Status status = lastError();
-            discard();
-            return status;
-        }
-        return {};
+    // A file without a name until it is complete: a kill while it is written leaves nothing
+    // behind. File systems without unnamed files get a named one.
+    int fd = ::open(encoded(folderOf(target)).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        FPath = target;
+        FUnnamed = true;
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        fd = createBeside(target, FPath);
     }
-    return {EEXIST};
+    if (fd < 0)
+        return lastError();
+    FFd = fd;
+    FTemporary = true;
+    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        const Status status = lastError();
+        discard();
+        return status;
+    }
+    return {};
 }
 
 Status FileWriter::write(const char *data, qint64 size)
@@ -208,8 +232,10 @@ void FileWriter::discard()
     if (FFd >= 0)
         ::close(FFd);
     FFd = -1;
-    ::unlink(encoded(FPath).constData());
+    if (FTemporary && !FUnnamed)
+        ::unlink(encoded(FPath).constData());
     FTemporary = false;
+    FUnnamed = false;
     errno = error;
 }
 
@@ -218,22 +244,56 @@ Status FileWriter::replace(const QString &target, Durability durability)
     Status status;
     if (durability == Durability::Synced && !syncWithEarlierChanges(FFd))
         status = lastError();
-    if (status)
+    if (status && !FUnnamed)
         status = close();
     if (status) {
         if (const int injected = faulthook::beforeChange(faulthook::Other))
             status = {injected};
-        // rename replaces the entry itself: a link standing at target is never followed.
-        else if (::rename(encoded(FPath).constData(), encoded(target).constData()) != 0)
-            status = lastError();
+        else
+            status = FUnnamed ? linkInPlace(target) : putInPlace(FPath, target);
     }
     if (!status) {
         discard();
         return status;
     }
+    if (FUnnamed)
+        ::close(FFd);
+    FFd = -1;
     FTemporary = false;
+    FUnnamed = false;
     FPath = target;
     return durability == Durability::Synced ? syncFolder(folderOf(target)) : Status{};
+}
+
+Status FileWriter::linkInPlace(const QString &target)
+{
+    // A target that is not there yet gets the file's first name at once; otherwise a name
+    // beside it, renamed over it.
+    if (linkTo(encoded(target)) == 0)
+        return {};
+    if (errno != EEXIST)
+        return lastError();
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString prefix = target.left(slash + 1) + target.mid(slash + 1).left(64) + QStringLiteral(".qvora-save-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString temporary = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
+        if (linkTo(encoded(temporary)) == 0)
+            return putInPlace(temporary, target);
+        if (errno != EEXIST)
+            return lastError();
+    }
+    return {EEXIST};
+}
+
+int FileWriter::linkTo(const QByteArray &name) const
+{
+    // Naming a descriptor takes a capability; its entry in /proc does not.
+    if (::linkat(FFd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != EPERM && errno != ENOENT)
+        return -1;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(FFd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
 Status syncFolder(const QString &folder)

@@ -73,10 +73,20 @@ void TestFileWriter::replaceKeepsTheTargetsPermissions()
     }
     const mode_t mask = ::umask(022);
     ::umask(mask);
+    const QStringList before = entriesOf(FBase);
+    {
+        // Given up: nothing changes.
+        fileops::FileWriter dropped;
+        QVERIFY(dropped.openBeside(target));
+        QVERIFY(dropped.write(QByteArray("dropped")));
+    }
+    QCOMPARE(entriesOf(FBase), before);
     fileops::FileWriter file;
     QVERIFY(file.openBeside(target));
-    QVERIFY(file.path() != target);
     QVERIFY(file.write(QByteArray("new")));
+    // Until it is complete the new file has no name (ext4, btrfs, xfs, tmpfs): a kill now
+    // would leave nothing behind.
+    QCOMPARE(entriesOf(FBase), before);
     QVERIFY(file.replace(target, fileops::Durability(durability)));
     QCOMPARE(ReadBytes(target), QByteArray("new"));
     QCOMPARE(modeOf(target), mode ? mode_t(mode) : mode_t(0666 & ~mask));
