@@ -69,6 +69,7 @@ private:
     int linkTo(const QByteArray &name) const;
 
     int FFd = -1;
+    qint64 FEnd = 0; // where write goes on (-1: unknown)
     QString FPath;
     bool FTemporary = false; // from openBeside, not yet in place
     bool FUnnamed = false;   // a file without a name (O_TMPFILE) until replace gives it one

@@ -116,10 +116,8 @@ Status FileWriter::open(const QString &path, Mode mode)
     FFd = keepRegular(fd);
     if (FFd < 0)
         return errno ? lastError() : Status{Status::NotRegular};
-    // The position says where a failed write has to be taken back to; O_APPEND alone moves it
-    // only with the first write.
-    if (mode == Append)
-        ::lseek(FFd, 0, SEEK_END);
+    // Where a failed write has to be taken back to, kept here rather than asked for each time.
+    FEnd = mode == Append ? ::lseek(FFd, 0, SEEK_END) : 0;
     FPath = path;
     return {};
 }
@@ -143,6 +141,7 @@ Status FileWriter::openBeside(const QString &target)
     if (fd < 0)
         return lastError();
     FFd = fd;
+    FEnd = 0;
     FTemporary = true;
     if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         const Status status = lastError();
@@ -156,7 +155,6 @@ Status FileWriter::write(const char *data, qint64 size)
 {
     if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
         return {injected};
-    const off_t start = ::lseek(FFd, 0, SEEK_CUR);
     for (qint64 done = 0; done < size;) {
         const ssize_t n = ::write(FFd, data + done, size_t(size - done));
         if (n >= 0) {
@@ -168,10 +166,12 @@ Status FileWriter::write(const char *data, qint64 size)
         const Status status = lastError();
         // All or nothing: what part of the bytes got in is taken out again, so that a file
         // written line by line never ends in half a line.
-        if (done > 0 && start >= 0 && ::ftruncate(FFd, start) == 0)
-            ::lseek(FFd, start, SEEK_SET);
+        if (done > 0 && FEnd >= 0 && ::ftruncate(FFd, off_t(FEnd)) == 0)
+            ::lseek(FFd, off_t(FEnd), SEEK_SET);
         return status;
     }
+    if (FEnd >= 0)
+        FEnd += size;
     return {};
 }
 
