@@ -3,6 +3,8 @@
 # the same tree on the same file system, page cache warm, every step settled with sync first.
 # Usage: bench/bench_cli.sh [build folder] [work folder] [rounds]
 # QVORA=<executable> times another build of the program (an older one, say) with the same trees.
+# BASE=<executable> also times that build's /e and /d in the same rounds, alternating with this
+# one on the same tree, and prints the ratio of the two medians (a change's cost, say).
 # Prints median times, their ratios, the program's peak memory and the time of a command on
 # an empty game folder.
 set -euo pipefail
@@ -12,7 +14,8 @@ work=$(realpath -m "${2:-$build/bench-cli}")
 rounds=${3:-3}
 qvora=${QVORA:-$build/qvora}
 maketree=$build/bench/bench_make_tree
-for tool in "$qvora" "$maketree" /usr/bin/time; do
+base=${BASE:-}
+for tool in "$qvora" "$maketree" /usr/bin/time ${base:+"$base"}; do
   [ -x "$tool" ] || { echo "missing $tool (run make bench)" >&2; exit 1; }
 done
 export QT_QPA_PLATFORM=offscreen
@@ -53,6 +56,10 @@ bench_mod() {
     (cd "$game" && timed "$t/disable" "$t/dismem" "$qvora" /d Big /x)
     [ "$(cat "$work/out")" = 1 ] || { echo "qvora /d printed $(cat "$work/out")" >&2; exit 1; }
     [ "$(ls -A "$game")" = "$(printf 'MODS\nQVORA.ini')" ] || { echo "disable left files in $game" >&2; exit 1; }
+    if [ -n "$base" ]; then
+      (cd "$game" && timed "$t/base-enable" "$t/base-enmem" "$base" /e Big /x)
+      (cd "$game" && timed "$t/base-disable" "$t/base-dismem" "$base" /d Big /x)
+    fi
   done
   local cp rm en dis
   cp=$(median <"$t/cp"); rm=$(median <"$t/rm"); en=$(median <"$t/enable"); dis=$(median <"$t/disable")
@@ -61,6 +68,12 @@ bench_mod() {
     'BEGIN { printf "  qvora /e %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.0)   peak %d MiB\n", e, c, e / c, m / 1024 }'
   awk -v d="$dis" -v r="$rm" -v m="$(sort -n "$t/dismem" | tail -1)" \
     'BEGIN { printf "  qvora /d %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.2)   peak %d MiB\n", d, r, d / r, m / 1024 }'
+  if [ -n "$base" ]; then
+    local ben bdis
+    ben=$(median <"$t/base-enable"); bdis=$(median <"$t/base-disable")
+    awk -v e="$en" -v b="$ben" 'BEGIN { printf "  qvora /e %.3f s   base /e %.3f s   ratio %.2f\n", e, b, e / b }'
+    awk -v d="$dis" -v b="$bdis" 'BEGIN { printf "  qvora /d %.3f s   base /d %.3f s   ratio %.2f\n", d, b, d / b }'
+  fi
   rm -rf "$game" "$t"
 }
 

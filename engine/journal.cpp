@@ -145,8 +145,11 @@ struct TJournalWriter::Impl {
 TJournalWriter::TJournalWriter(const QString &path, TJournalKind kind, const QString &modName)
     : d(std::make_unique<Impl>()), FKind(kind)
 {
-    // Created whole: a journal without its header would name nothing to repair.
-    textfile::writeLines(path, {Header, (kind == jkEnable ? EnableTag : DisableTag) + u'\t' + modName});
+    // Created whole: a journal without its header would name nothing to repair. On the disk,
+    // with its folder entry, before the first change it announces, so that a power cut during
+    // the operation still finds it.
+    textfile::writeLines(path, {Header, (kind == jkEnable ? EnableTag : DisableTag) + u'\t' + modName},
+                         textfile::Replace::Atomically, textfile::Durability::Synced);
     d->Writer = std::make_unique<textfile::LineWriter>(path, textfile::LineWriter::Append);
 }
 
@@ -168,5 +171,7 @@ void TJournalWriter::Add(const TJournalStep &step)
 
 void TJournalWriter::Close()
 {
-    d->Writer->close();
+    // Removed once the operation is committed, or read back at once by a roll-back: only the
+    // start needs to be on the disk.
+    d->Writer->close(textfile::Durability::Cached);
 }

@@ -6,6 +6,7 @@
 #include "i18n/xl8.h"
 #include "library/backgroundwork.h"
 #include "platform/fileops.h"
+#include "platform/filewriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,15 +25,9 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-const QString ImportFolderPrefix = QStringLiteral(".qvora-import-");
-
-} // namespace
-
 void RemoveInterruptedImports(const QString &modsFolder)
 {
-    const QStringList leftovers = QDir(modsFolder).entryList({ImportFolderPrefix + u'*'},
+    const QStringList leftovers = QDir(modsFolder).entryList({ImportStagingPrefix() + u'*'},
                                                              QDir::Dirs | QDir::Files | QDir::System | QDir::Hidden
                                                                  | QDir::NoDotAndDotDot);
     for (const QString &name : leftovers) {
@@ -250,12 +245,16 @@ void TArchiveReader::WriteFile(archive *a, const TEntry &entry, const QString &t
 {
     if (fileops::entryExists(target))
         RefuseEntry(name, Msg("appears twice.", "strArchiveTwice"));
-    QFile file(target);
-    if (const fileops::Status status = fileops::openRegularFile(file, true, true); !status)
+    fileops::FileWriter file;
+    if (const fileops::Status status = file.open(target, fileops::FileWriter::Truncate); !status)
         throw QvoraError(Msg("Cannot create the file \"%s\": %s.", "strArchiveCannotCreate", {target, status.Reason()}));
+    const auto cannotWrite = [&](const fileops::Status &status) {
+        throw QvoraError(Msg("Cannot write the file \"%s\": %s.", "strArchiveCannotWrite", {target, status.Reason()}));
+    };
     const void *block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
+    qint64 end = 0;
     for (;;) {
         if (FShared.Cancelled)
             return;
@@ -270,18 +269,21 @@ void TArchiveReader::WriteFile(archive *a, const TEntry &entry, const QString &t
         if (written > FLimits.MaxUnpackedSize)
             Refuse(Msg("unpacked it would take more than %s bytes, the limit of the settings.",
                        "strArchiveTooLarge", {QLocale::c().toString(FLimits.MaxUnpackedSize)}));
-        if ((file.pos() != offset && !file.seek(offset)) ||
-            file.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
-            throw QvoraError(Msg("Cannot write the file \"%s\": %s.", "strArchiveCannotWrite",
-                                 {target, file.errorString()}));
+        if (const fileops::Status status = file.writeAt(offset, static_cast<const char *>(block), qint64(size));
+            !status)
+            cannotWrite(status);
+        end = std::max(end, qint64(offset) + qint64(size));
         FShared.Done += qint64(size);
     }
     // A sparse file may end in a hole.
-    if (file.size() < entry.Size && !file.resize(entry.Size))
-        throw QvoraError(Msg("Cannot write the file \"%s\": %s.", "strArchiveCannotWrite", {target, file.errorString()}));
+    if (end < entry.Size) {
+        if (const fileops::Status status = file.resize(entry.Size); !status)
+            cannotWrite(status);
+    }
     if (archive_entry_mtime_is_set(header))
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(header)), QFileDevice::FileModificationTime);
-    file.close();
+        file.setModified(archive_entry_mtime(header));
+    if (const fileops::Status status = file.close(); !status)
+        cannotWrite(status);
 }
 
 bool TArchiveReader::Extract(const QString &folder)
@@ -321,10 +323,14 @@ bool TArchiveReader::Extract(const QString &folder)
     return !FShared.Cancelled;
 }
 
-// Runs job on a worker thread; false when cancelled.
+// Runs job on a worker thread; false when cancelled, also when Cancel came as the job ended.
+// Raises the job's error.
 bool RunWorker(TWorkState &shared, const TArchiveProgress &progress, const std::function<bool()> &job)
 {
-    return RunInBackground(shared, progress, job) && !shared.Cancelled;
+    const bool done = RunInBackground(shared, progress, job);
+    if (!shared.Error.isEmpty())
+        throw QvoraError(shared.Error);
+    return done && !shared.Cancelled;
 }
 
 } // namespace
@@ -401,7 +407,7 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
                              "strArchiveNoSpace",
                              {archivePath, QLocale::c().toString(reader.DeclaredSize()), QLocale::c().toString(available)}));
     // Hidden, so that the lists never show the mod before it is complete.
-    QTemporaryDir temporary(modsFolder + ImportFolderPrefix + QStringLiteral("XXXXXX"));
+    QTemporaryDir temporary(modsFolder + ImportStagingPrefix() + QStringLiteral("XXXXXX"));
     if (!temporary.isValid())
         throw QvoraError(Msg("Cannot create a temporary folder in \"%s\": %s.", "strArchiveNoTemp",
                              {modsFolder, temporary.errorString()}));

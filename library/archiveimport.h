@@ -48,8 +48,8 @@ struct TArchiveLimits {
 // a link, a device, too many entries, too large for the limit or the free space, damaged or
 // password-protected) or cannot be unpacked, and when modName is taken. Whatever the outcome,
 // nothing is left behind but the complete mod folder.
-// Removes the temporary folders that imports interrupted by a crash left in the mods folder
-// (hidden, ".qvora-import-" and a suffix). Only call it while no import runs: the writer lock
+// Removes the staging folders that imports (of archives or of folders) interrupted by a crash
+// left in the mods folder (hidden, ImportStagingPrefix and a suffix). Only call it while no import runs: the writer lock
 // is held around every import.
 void RemoveInterruptedImports(const QString &modsFolder);
 

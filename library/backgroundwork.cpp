@@ -35,14 +35,16 @@ bool RunInBackground(TWorkState &state, const std::function<bool(const QString &
     }));
     thread->start();
     // Waiting in short steps keeps the window painting and lets the Cancel button be pressed.
-    while (!thread->wait(QDeadlineTimer(40))) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const auto report = [&] {
         const qint64 total = state.Total;
         const int percent = total > 0 ? int(state.Done * 100 / total) : 0;
         if (!progress(state.Text(), percent))
             state.Cancelled = true;
+    };
+    while (!thread->wait(QDeadlineTimer(40))) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        report();
     }
-    if (!state.Error.isEmpty())
-        throw QvoraError(state.Error);
+    report();
     return ok;
 }

@@ -25,7 +25,10 @@ private:
 
 // Runs job on a worker thread. Meanwhile, every 40 ms, the calling thread handles waiting
 // events (user input excluded) and calls progress with the state's text and the percentage
-// done; progress returning false sets Cancelled, which the job is expected to check. An
-// error the job raises is raised here as QvoraError. Returns the job's result.
+// done; progress returning false sets Cancelled, which the job is expected to check. Once the
+// job has ended, progress is asked once more, so that a Cancel pressed while the job was
+// finishing counts and the caller can still leave out the step that would make the work
+// visible. An error the job raises ends up in the state's Error like one it sets there; the
+// caller decides what it means (clean-up comes first). Returns the job's result; never raises.
 bool RunInBackground(TWorkState &state, const std::function<bool(const QString &, int)> &progress,
                      const std::function<bool()> &job);

@@ -128,6 +128,11 @@ QString FreeModName(const TModFolders &folders, const QString &wanted)
                                    {base, folders.Mods, MaxTries}));
 }
 
+QString ImportStagingPrefix()
+{
+    return QStringLiteral(".qvora-import-");
+}
+
 bool IsActivatedMod(const TModFolders &folders, const QString &modName)
 {
     for (const QPair<QString, int> &entry : TActivationRecord(folders.Mods).ModsEntries())

@@ -29,6 +29,11 @@ QString FreeModName(const TModFolders &folders, const QString &wanted);
 // the pattern gives a single name (no number) and that folder exists.
 QString NewModFolderName(const QString &modsFolder, const QString &pattern, QString &problem);
 
+// Imports (an archive unpacked, a folder copied) are made inside a hidden folder of the mods
+// folder whose name begins so, and renamed into place only once complete; the next start
+// removes what an interrupted one left (RemoveInterruptedImports).
+QString ImportStagingPrefix();
+
 // True when the mod is activated (in the activation record, or an install log of its name
 // exists), without regard to case: its folder may then not be deleted or renamed, or its log
 // and backups would be orphaned.

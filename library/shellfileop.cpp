@@ -3,12 +3,14 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "library/backgroundwork.h"
+#include "library/modfolders.h"
 #include "platform/fileops.h"
 #include "platform/trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <exception>
@@ -151,7 +153,7 @@ bool TOperation::RunWork(TWorkState &work, bool cancellable, const std::function
     }, job);
     if (work.Cancelled)
         FCancelled = true;
-    return ok;
+    return ok && !work.Cancelled;
 }
 
 bool TOperation::ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out, bool forDelete)
@@ -303,16 +305,31 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
     QList<TTreeEntry> tree;
     if (!ListTree(source, tree, false))
         return false;
+    // A new folder is made in a hidden staging folder beside it and renamed into place only
+    // once complete: a failed, cancelled or killed copy never leaves what looks like a whole
+    // mod. The start-up clean-up of interrupted imports removes what a kill leaves.
+    std::unique_ptr<QTemporaryDir> staging;
+    QString writeTo = dest;
+    if (!destExisted && tree.first().Kind == TTreeEntry::tkFolder) {
+        const QString folder = QFileInfo(dest).path();
+        staging = std::make_unique<QTemporaryDir>(folder + u'/' + ImportStagingPrefix() + QStringLiteral("XXXXXX"));
+        if (!staging->isValid()) {
+            Fail(Msg("Cannot create a temporary folder in \"%s\": %s.", "strFileOpNoStaging",
+                     {folder, staging->errorString()}));
+            return false;
+        }
+        writeTo = staging->path() + u'/' + NameOf(dest);
+    }
     TWorkState work;
     for (const TTreeEntry &entry : tree)
         work.Total += entry.Size;
     work.SetText(Verb(NameOf(source)));
-    const bool copied = RunWork(work, true, [&] {
+    bool copied = RunWork(work, true, [&] {
         for (const TTreeEntry &entry : tree) {
             if (work.Cancelled)
                 return false;
             const QString from = Join(source, entry.Relative);
-            const QString to = Join(dest, entry.Relative);
+            const QString to = Join(writeTo, entry.Relative);
             work.SetText(Verb(entry.Relative.isEmpty() ? NameOf(source) : entry.Relative));
             fileops::Status status;
             switch (entry.Kind) {
@@ -333,7 +350,7 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
                 return false;
             if (!status) {
                 work.Error = Msg("Cannot copy \"%s\" to \"%s\". %s", "strFileOpCantCopy",
-                                 {from, to, Sentence(status)});
+                                 {from, Join(dest, entry.Relative), Sentence(status)});
                 return false;
             }
         }
@@ -341,10 +358,15 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
     });
     if (!work.Error.isEmpty())
         Fail(work.Error);
+    if (copied && staging) {
+        if (const fileops::Status status = fileops::renameNoReplace(writeTo, dest); !status) {
+            Fail(Msg("Cannot move \"%s\" to \"%s\". %s", "strFileOpCantMove", {writeTo, dest, Sentence(status)}));
+            copied = false;
+        }
+    }
     if (!copied) {
-        // Half a mod must not stay behind where it looks like a whole one.
-        if (!destExisted && (QFileInfo::exists(dest) || fileops::isLink(dest)))
-            DeleteTree(dest, false);
+        if (staging)
+            DeleteTree(staging->path(), false);
         return false;
     }
     // A move deletes its source only now that the copy is complete.

@@ -421,13 +421,19 @@ Status makePath(const QString &path)
     const QByteArray full = encoded(path);
     if (::mkdir(full.constData(), 0777) == 0)
         return {};
+    // A level that could not be made (a read-only folder, say) is why the path is missing.
+    int refused = 0;
     if (errno == ENOENT) {
         for (qsizetype i = 1; i <= full.size(); ++i) {
             if (i < full.size() && full.at(i) != '/')
                 continue;
             const QByteArray part = full.left(i);
-            if (::mkdir(part.constData(), 0777) == 0 || errno != EEXIST)
+            if (::mkdir(part.constData(), 0777) == 0)
                 continue;
+            if (errno != EEXIST) {
+                refused = refused ? refused : errno;
+                continue;
+            }
             struct stat st;
             if (::stat(part.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
                 return {ENOTDIR};
@@ -437,7 +443,7 @@ Status makePath(const QString &path)
     }
     struct stat st;
     if (::stat(full.constData(), &st) != 0)
-        return fromErrno();
+        return refused ? Status{refused} : fromErrno();
     return S_ISDIR(st.st_mode) ? Status{} : Status{ENOTDIR};
 }
 

@@ -52,11 +52,13 @@ void IniFile::update(const std::function<void(IniDocument &)> &edit)
     const QStringList after = doc.lines();
     if (after == before)
         return;
-    try {
-        textfile::writeLines(FPath, after, FReplace);
-    } catch (const QvoraError &) {
-        throw QvoraError(QStringLiteral("Unable to write to %1").arg(QFileInfo(FPath).absoluteFilePath()));
-    }
+    // Both INI files of a game folder, the activation record and the settings, are commit
+    // points: a replacement counts only once it is on the disk.
+    const fileops::Status written =
+        textfile::replaceContent(FPath, textfile::encodeLines(after), FReplace, fileops::Durability::Synced);
+    if (!written)
+        throw QvoraError(
+            QStringLiteral("Unable to write to %1. %2").arg(QFileInfo(FPath).absoluteFilePath(), written.Reason()));
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const

@@ -4,8 +4,8 @@
 // characters, a written key replaced in place or appended at the end of its section, a new
 // section appended at the end of the file. The file is read afresh for every call (nothing
 // cached) and every write replaces it atomically (or, if the constructor asks, in place where
-// the folder refuses a new file). A failed write raises QvoraError
-// "Unable to write to <full path>".
+// the folder refuses a new file), on the disk before the write returns. A failed write raises
+// QvoraError "Unable to write to <full path>. <reason>" and leaves the file as it was.
 #include "platform/inidocument.h"
 #include "platform/textfile.h"
 

@@ -1,12 +1,12 @@
 #include "platform/textfile.h"
 
 #include "base/error.h"
-#include "platform/faulthook.h"
 #include "platform/fileops.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 namespace textfile {
 
@@ -93,32 +93,135 @@ QStringList readLines(const QString &path, fileops::Links links)
     return splitLines(decode(readBytes(path, links)));
 }
 
-void writeLines(const QString &path, const QStringList &lines, Replace how)
+namespace {
+
+[[noreturn]] void cannotWrite(const QString &path, const fileops::Status &status)
 {
-    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(path, fileops::Status{injected}.Reason()));
-    // QSaveFile writes a temporary file beside the target and renames it over the target on
-    // commit, so readers never see a half-written file.
-    QSaveFile file(path);
-    // The fallback opens the file itself, truncated, when creating the temporary file is
-    // refused for want of permission; commit then flushes and closes it.
-    file.setDirectWriteFallback(how == Replace::AtomicallyOrInPlace);
-    const QByteArray bytes = encodeLines(lines);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, status.Reason()));
+}
+
+// A replacement under way: SaveFile's state, also used for one write of a whole content.
+struct Replacement {
+    QString Path;
+    fileops::FileWriter File;
+    // Set when the folder refused the temporary file: everything is kept until commit and
+    // written into the file itself.
+    bool InPlace = false;
+    QByteArray Pending;
+    bool Committed = false;
+
+    fileops::Status Open(Replace how)
+    {
+        const fileops::Status beside = File.openBeside(Path);
+        if (beside || how != Replace::AtomicallyOrInPlace || (beside.Error != EACCES && beside.Error != EPERM))
+            return beside;
+        if (!File.open(Path, fileops::FileWriter::Existing))
+            return beside;
+        InPlace = true;
+        return {};
+    }
+
+    fileops::Status Write(const QByteArray &bytes)
+    {
+        Pending += bytes;
+        // Written in pieces of a useful size rather than a system call per line.
+        if (InPlace || Pending.size() < (64 << 10))
+            return {};
+        const fileops::Status status = File.write(Pending);
+        Pending.clear();
+        return status;
+    }
+
+    fileops::Status Commit(Durability durability)
+    {
+        if (InPlace) {
+            fileops::Status status = File.reserve(Pending.size());
+            if (status)
+                status = File.writeAt(0, Pending.constData(), Pending.size());
+            if (status)
+                status = File.resize(Pending.size());
+            if (status && durability == Durability::Synced)
+                status = File.sync();
+            const fileops::Status closed = File.close();
+            return status ? closed : status;
+        }
+        if (!Pending.isEmpty()) {
+            if (const fileops::Status status = File.write(Pending); !status) {
+                File.discard();
+                return status;
+            }
+        }
+        return File.replace(Path, durability);
+    }
+};
+
+} // namespace
+
+struct SaveFile::Impl : Replacement {};
+
+SaveFile::SaveFile(const QString &path, Replace how) : d(std::make_unique<Impl>())
+{
+    d->Path = path;
+    if (const fileops::Status status = d->Open(how); !status)
+        cannotWrite(path, status);
+}
+
+SaveFile::~SaveFile() = default;
+
+void SaveFile::write(const QByteArray &bytes)
+{
+    if (d->Committed)
+        cannotWrite(d->Path, {EBADF});
+    if (const fileops::Status status = d->Write(bytes); !status) {
+        d->File.discard();
+        d->Committed = true;
+        cannotWrite(d->Path, status);
+    }
+}
+
+void SaveFile::commit(Durability durability)
+{
+    if (d->Committed)
+        cannotWrite(d->Path, {EBADF});
+    d->Committed = true;
+    if (const fileops::Status status = d->Commit(durability); !status)
+        cannotWrite(d->Path, status);
+}
+
+QString SaveFile::path() const
+{
+    return d->Path;
+}
+
+fileops::Status replaceContent(const QString &path, const QByteArray &bytes, Replace how, Durability durability)
+{
+    Replacement file;
+    file.Path = path;
+    fileops::Status status = file.Open(how);
+    if (status)
+        status = file.Write(bytes);
+    if (status)
+        return file.Commit(durability);
+    file.File.discard();
+    return status;
+}
+
+void writeLines(const QString &path, const QStringList &lines, Replace how, Durability durability)
+{
+    if (const fileops::Status status = replaceContent(path, encodeLines(lines), how, durability); !status)
+        cannotWrite(path, status);
 }
 
 struct LineWriter::Impl {
-    QString path;
-    QFile file;
+    QString Path;
+    fileops::FileWriter File;
 };
 
 LineWriter::LineWriter(const QString &path, Mode mode) : d(std::make_unique<Impl>())
 {
-    d->path = path;
-    d->file.setFileName(path);
-    if (const fileops::Status opened = fileops::openRegularFile(d->file, true, mode == Truncate); !opened)
+    d->Path = path;
+    const auto how = mode == Truncate ? fileops::FileWriter::Truncate : fileops::FileWriter::Append;
+    if (const fileops::Status opened = d->File.open(path, how); !opened)
         throw QvoraError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, opened.Reason()));
 }
 
@@ -131,31 +234,38 @@ void LineWriter::append(const QString &line)
 
 void LineWriter::append(const QStringList &lines)
 {
-    if (!d->file.isOpen())
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(d->path));
-    if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace))
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(d->path, fileops::Status{injected}.Reason()));
+    if (!d->File.isOpen())
+        throw QvoraError(QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(d->Path));
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
-    if (d->file.write(bytes) != bytes.size() || !d->file.flush())
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(d->path, d->file.errorString()));
+    if (const fileops::Status status = d->File.write(bytes); !status)
+        cannotWrite(d->Path, status);
 }
 
-void LineWriter::close()
+void LineWriter::sync()
 {
-    if (!d->file.isOpen())
+    if (!d->File.isOpen())
+        throw QvoraError(QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(d->Path));
+    if (const fileops::Status status = d->File.sync(); !status)
+        cannotWrite(d->Path, status);
+}
+
+void LineWriter::close(Durability durability)
+{
+    if (!d->File.isOpen())
         return;
-    // QFile::close clears the error state when flushing and closing succeed.
-    d->file.close();
-    if (d->file.error() != QFileDevice::NoError)
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(d->path, d->file.errorString()));
+    fileops::Status status;
+    if (durability == Durability::Synced)
+        status = d->File.sync();
+    const fileops::Status closed = d->File.close();
+    if (!status || !closed)
+        cannotWrite(d->Path, status ? closed : status);
 }
 
 QString LineWriter::path() const
 {
-    return d->path;
+    return d->Path;
 }
 
 } // namespace textfile

@@ -3,9 +3,8 @@
 #include "engine/allfilesiterator.h"
 #include "platform/collate.h"
 #include "base/error.h"
+#include "platform/textfile.h"
 #include "snapshot/digestpool.h"
-
-#include <QSaveFile>
 
 QString SnapshotPath(const TModFolders &folders)
 {
@@ -34,11 +33,9 @@ QStringList ListGameEntries(const QString &gameFolder)
 
 namespace {
 
-void WriteLine(QSaveFile &file, const QString &line)
+void WriteLine(textfile::SaveFile &file, const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size())
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(file.fileName(), file.errorString()));
+    file.write(line.toUtf8() + "\r\n");
 }
 
 } // namespace
@@ -66,9 +63,7 @@ TSnapshotReport WriteSnapshot(const TModFolders &folders, const std::atomic<bool
     }
     const qsizetype immediate = entries.size() - filePaths.size();
 
-    QSaveFile file(SnapshotPath(folders));
-    if (!file.open(QIODevice::WriteOnly))
-        throw QvoraError(QStringLiteral("Cannot create file \"%1\". %2").arg(file.fileName(), file.errorString()));
+    textfile::SaveFile file(SnapshotPath(folders));
 
     qsizetype written = 0;
     // Lines of the entries before `upTo` that need no digest.
@@ -106,7 +101,6 @@ TSnapshotReport WriteSnapshot(const TModFolders &folders, const std::atomic<bool
     if (cancel)
         throw TJobCancelled();
     // The old snapshot is replaced by a rename only now, with the new one complete.
-    if (!file.commit())
-        throw QvoraError(QStringLiteral("Cannot write file \"%1\". %2").arg(file.fileName(), file.errorString()));
+    file.commit();
     return report;
 }

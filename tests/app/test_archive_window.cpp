@@ -38,6 +38,7 @@ private slots:
     void refusalsAreShown_data();
     void refusalsAreShown();
     void cancelLeavesNothing();
+    void cancelAsTheImportEndsLeavesNothing();
 };
 
 // An import killed part-way leaves its hidden temporary folder; the next start removes it
@@ -181,6 +182,24 @@ void TestArchiveWindow::cancelLeavesNothing()
     fx.dialogs.fileToOpen = fx.game + "outside/Big.zip";
     fx.dialogs.cancelAtProgress = 3;
     f->pumImportArchive->trigger();
+    QCOMPARE(fx.dialogs.progressEnds, 1);
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    QCOMPARE(Added(fx.mods, before), QStringList());
+}
+
+// A Cancel pressed while the last entry is unpacked still counts: the user who cancelled finds
+// nothing, however fast the import was. Calls 1 (before the check of the headers), 2 (after
+// it) and 3 (after unpacking, before the mod is put in place) always come.
+void TestArchiveWindow::cancelAsTheImportEndsLeavesNothing()
+{
+    TGameFixture fx;
+    MakeArchive(fx.game + "outside/Small.zip", GoodZip);
+    TfrmMainForm *f = fx.Open();
+    const QStringList before = HiddenAndAll(fx.mods);
+    fx.dialogs.fileToOpen = fx.game + "outside/Small.zip";
+    fx.dialogs.cancelAtProgress = 3;
+    f->pumImportArchive->trigger();
+    QVERIFY(fx.dialogs.progressCalls >= 3);
     QCOMPARE(fx.dialogs.progressEnds, 1);
     QVERIFY(fx.dialogs.shown.isEmpty());
     QCOMPARE(Added(fx.mods, before), QStringList());

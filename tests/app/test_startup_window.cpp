@@ -305,7 +305,7 @@ void TestStartup::readOnlyGameFolder()
         QCOMPARE(ini.readInt("FORM SIZE", "Main Width", -1), int(TfrmMainForm::DesignedWidth));
     } else {
         // The start-up and the close each say so; the watcher comes after the failing write.
-        const QString unable = "Unable to write to " + settings;
+        const QString unable = "Unable to write to " + settings + ". Permission denied";
         QCOMPARE(reports, QStringList({unable, unable}));
         QVERIFY(!watching);
         QCOMPARE(ini.readString("QVORA DETAILS", "FullPath", ""), QString());

@@ -2,6 +2,7 @@
 #include "base/error.h"
 #include "library/archiveimport.h"
 #include "support/archives.h"
+#include "support/smalldisk.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
@@ -38,6 +39,7 @@ private slots:
     void takenNameIsRefused();
     void modNames_data();
     void modNames();
+    void fullDiskNamesTheReason();
 };
 
 void TestArchiveImport::layouts_data()
@@ -260,6 +262,31 @@ void TestArchiveImport::modNames()
     QFETCH(bool, archive);
     QCOMPARE(ArchiveModName(path), name);
     QCOMPARE(IsArchiveName(path), archive);
+}
+
+// Many small files pass the check of the free space (their sizes add up to little) but take a
+// page each: the disk fills while they are unpacked. The message gives the system's reason,
+// and nothing is left in the mods folder.
+void TestArchiveImport::fullDiskNamesTheReason()
+{
+    TSmallDisk disk;
+    if (!disk.Mounted())
+        QSKIP(TSmallDisk::SkipReason());
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/Many.zip";
+    MakeArchive(path, "with zipfile.ZipFile(out, 'w') as z:\n for i in range(64): W(z, 'f%d.txt' % i, b'x')\n");
+    const QString mods = disk.Path() + "MODS/";
+    QVERIFY(QDir().mkpath(mods));
+    QVERIFY(disk.LeaveFree(32));
+    QString error;
+    try {
+        ImportArchive(path, mods, "Mod", {}, [](const QString &, int) { return true; });
+    } catch (const QvoraError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.startsWith("Cannot write the file \"" + mods), qPrintable(error));
+    QVERIFY2(error.endsWith(": No space left on device."), qPrintable(error));
+    QCOMPARE(QDir(mods).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestArchiveImport)

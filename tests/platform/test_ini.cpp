@@ -262,13 +262,16 @@ void TestIni::rules()
 void TestIni::writeFailure_data()
 {
     QTest::addColumn<QString>("relativePath");
-    QTest::newRow("missing parent folder") << QStringLiteral("no such folder/QVORA.ini");
-    QTest::newRow("parent is a file") << QStringLiteral("plain file/QVORA.ini");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing parent folder") << QStringLiteral("no such folder/QVORA.ini")
+                                           << QStringLiteral("No such file or directory");
+    QTest::newRow("parent is a file") << QStringLiteral("plain file/QVORA.ini") << QStringLiteral("Not a directory");
 }
 
 void TestIni::writeFailure()
 {
     QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     WriteBytes(dir.filePath(QStringLiteral("plain file")), QByteArray("x"));
     // A relative path is reported in full.
@@ -276,7 +279,7 @@ void TestIni::writeFailure()
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
     QVERIFY(QDir::setCurrent(dir.path()));
     IniFile ini(relativePath);
-    const QString expected = QStringLiteral("Unable to write to ") + dir.filePath(relativePath);
+    const QString expected = QStringLiteral("Unable to write to ") + dir.filePath(relativePath) + ". " + reason;
 
     const QList<std::function<void()>> writes{
         [&] { ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")); },

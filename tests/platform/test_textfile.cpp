@@ -1,10 +1,12 @@
 #include "base/error.h"
 #include "platform/textfile.h"
 #include "support/permissions.h"
+#include "support/smalldisk.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,9 @@ private slots:
     void errors();
     void lineWriterFlushesEachLine();
     void lineWriterTruncatesAndRefusesAfterClose();
+    void fullDiskKeepsThePreviousFile_data();
+    void fullDiskKeepsThePreviousFile();
+    void syncedReplacementAndLines();
 
 private:
     QTemporaryDir FDir;
@@ -226,6 +231,83 @@ void TestTextFile::lineWriterTruncatesAndRefusesAfterClose()
     QVERIFY(error);
     QVERIFY2(error->startsWith(QStringLiteral("Cannot write file \"%1\".").arg(path)), qPrintable(*error));
     QCOMPARE(ReadBytes(path), QByteArray("fresh\r\n"));
+}
+
+void TestTextFile::fullDiskKeepsThePreviousFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("replaced whole") << "replace";
+    QTest::newRow("replaced in pieces") << "pieces";
+    QTest::newRow("written in place in a read-only folder") << "in place";
+    QTest::newRow("line appended") << "append";
+}
+
+// On a disk with no room left every kind of write fails with the system's reason, and the
+// file keeps its previous content, with nothing left beside it.
+void TestTextFile::fullDiskKeepsThePreviousFile()
+{
+    QFETCH(QString, how);
+    TSmallDisk disk;
+    if (!disk.Mounted())
+        QSKIP(TSmallDisk::SkipReason());
+    const QString folder = disk.Path() + "records/";
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "QVORA.ini";
+    const QByteArray before("[MODS]\r\nOld=1\r\n");
+    WriteBytes(path, before);
+    QVERIFY(disk.LeaveFree(0));
+    // More than a page: the file needs room the disk does not have.
+    const QString line = QString(9000, u'x');
+
+    std::optional<QString> error;
+    if (how == "replace") {
+        error = ErrorOf([&] { textfile::writeLines(path, {"[MODS]", line}); });
+    } else if (how == "pieces") {
+        error = ErrorOf([&] {
+            textfile::SaveFile file(path);
+            for (int i = 0; i < 100; ++i)
+                file.write(line.toUtf8());
+            file.commit(textfile::Durability::Synced);
+        });
+    } else if (how == "in place") {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto unlock = qScopeGuard(
+            [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        const TPermissionsEnforced enforced;
+        if (TPermissionsEnforced::OpensFor(folder + "probe", O_WRONLY | O_CREAT))
+            QSKIP("Permissions do not stop this user from writing into folders.");
+        error = ErrorOf([&] { textfile::writeLines(path, {"[MODS]", line}, textfile::Replace::AtomicallyOrInPlace); });
+    } else {
+        error = ErrorOf([&] {
+            textfile::LineWriter writer(path, textfile::LineWriter::Append);
+            writer.append(line);
+        });
+    }
+    QVERIFY(error);
+    QCOMPARE(*error, QStringLiteral("Cannot write file \"%1\". No space left on device").arg(path));
+    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"QVORA.ini"});
+
+    // With room again the same write goes through.
+    disk.Release();
+    textfile::writeLines(path, {"[MODS]", line});
+    QCOMPARE(ReadBytes(path), "[MODS]\r\n" + line.toUtf8() + "\r\n");
+}
+
+// What is synced reads back like what is not.
+void TestTextFile::syncedReplacementAndLines()
+{
+    const QString path = FDir.filePath(QStringLiteral("QVORA.journal"));
+    textfile::writeLines(path, {"QVORA journal 1", "ENABLE\tMod"}, textfile::Replace::Atomically,
+                         textfile::Durability::Synced);
+    textfile::LineWriter writer(path, textfile::LineWriter::Append);
+    writer.append(QStringLiteral("W\tstep"));
+    writer.sync();
+    QCOMPARE(ReadBytes(path), QByteArray("QVORA journal 1\r\nENABLE\tMod\r\nW\tstep\r\n"));
+    writer.close();
+    const std::optional<QString> error = ErrorOf([&] { writer.sync(); });
+    QVERIFY(error);
+    QCOMPARE(*error, QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(path));
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
