@@ -5,6 +5,7 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "library/backgroundwork.h"
+#include "library/modfolders.h"
 #include "platform/fileops.h"
 #include "platform/filewriter.h"
 
