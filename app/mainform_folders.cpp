@@ -119,8 +119,6 @@ void TfrmMainForm::CreateFolderActions()
     connect(pumDelete, &QAction::triggered, this, &TfrmMainForm::pumDeleteClick);
     connect(pumRename, &QAction::triggered, this, &TfrmMainForm::pumRenameClick);
     connect(pumImportMod, &QAction::triggered, this, &TfrmMainForm::pumImportModClick);
-    connect(puAvail, &QMenu::aboutToShow, this, &TfrmMainForm::puAvailPopup);
-    connect(puActiv, &QMenu::aboutToShow, this, &TfrmMainForm::puActivPopup);
     connect(lvAvail, &QListWidget::itemChanged, this, &TfrmMainForm::lvAvailEdited);
     // Queued: after the edit's own rename.
     connect(lvAvail->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
@@ -386,7 +384,15 @@ void TfrmMainForm::lvAvailContextPopup(TModListView *list, QContextMenuEvent *ev
     list->clearSelection();
     list->setCurrentItem(item);
     item->setSelected(true);
-    (list == lvAvail ? puAvail : puActiv)->popup(event->globalPos());
+    // Filled before it opens, and an empty one is never opened: its window would stay unmapped
+    // and keep the list's menu from appearing again.
+    if (list == lvAvail)
+        puAvailPopup();
+    else
+        puActivPopup();
+    QMenu *menu = list == lvAvail ? puAvail : puActiv;
+    if (!menu->actions().isEmpty())
+        menu->popup(event->globalPos());
 }
 
 void TfrmMainForm::lvAvailMouseMove(TModListView *list, const QPoint &pos)

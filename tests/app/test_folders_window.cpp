@@ -127,6 +127,7 @@ private slots:
     void dropOfFoldersAndAFile();
     void rightClickSelectsOnlyThatItem();
     void popupMenusWithDocumentation();
+    void activatedMenuAfterAnUndocumentedMod();
     void exploreOpensTheNamedFolder();
     void toolTipAndPointer();
 };
@@ -534,6 +535,34 @@ void TestFoldersWindow::exploreOpensTheNamedFolder()
     QCOMPARE(catcher.Urls.at(0).toLocalFile(), fx.mods + "Mod ");
     QCOMPARE(catcher.Urls.at(1).toLocalFile(), fx.mods + "Mod /documentation/notes.txt ");
     QCOMPARE(catcher.Urls.at(2), QUrl(QVORA_USER_GUIDE_URL));
+}
+
+void TestFoldersWindow::activatedMenuAfterAnUndocumentedMod()
+{
+    // The activated list's menu holds documentation entries only: for a mod without any it is
+    // not opened at all, and the next documented mod's menu opens as before.
+    TGameFixture fx;
+    fx.AddMod("Documented", {"documentation/changes.txt"});
+    fx.AddMod("Plain", {"p.txt"});
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nDocumented=1\r\nPlain=2\r\n");
+    TfrmMainForm *f = fx.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    for (const QString &mod : {"Documented", "Plain", "Documented", "Plain", "Documented"}) {
+        RightClick(f->lvActiv, CentreOf(f->lvActiv, mod));
+        QCOMPARE(f->lvActiv->selectedItems().size(), 1);
+        QCOMPARE(f->lvActiv->selectedItems().first()->text(), mod);
+        if (mod == "Plain") {
+            QVERIFY(f->puActiv->actions().isEmpty());
+            QVERIFY(!f->puActiv->isVisible());
+            continue;
+        }
+        QTRY_VERIFY(f->puActiv->isVisible());
+        QCOMPARE(ActionTexts(f->puActiv), QStringList{"changes.txt"});
+        QTRY_VERIFY(f->puActiv->windowHandle() && f->puActiv->windowHandle()->isExposed());
+        f->puActiv->hide();
+    }
+    f->puActiv->actions().first()->trigger();
+    QCOMPARE(fx.dialogs.openedUrls, QStringList{fx.mods + "Documented/documentation/changes.txt"});
 }
 
 void TestFoldersWindow::toolTipAndPointer()
