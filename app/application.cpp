@@ -26,5 +26,5 @@ void TApplication::ShowError(const QString &text)
     // Without a screen nobody could close the box: standard error is the report then.
     if (IsHeadless())
         return;
-    QMessageBox::critical(nullptr, applicationName(), text);
+    MakeMessageBox(nullptr, text, applicationName(), TDialogs::btOk, TDialogs::icError)->exec();
 }

@@ -28,6 +28,37 @@ bool IsHeadless()
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget *parent, const QString &text, const QString &title,
+                                            TDialogs::TButtons buttons, TDialogs::TIcon icon)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setWindowTitle(title);
+    switch (icon) {
+    case TDialogs::icInformation: box->setIcon(QMessageBox::Information); break;
+    case TDialogs::icWarning: box->setIcon(QMessageBox::Warning); break;
+    case TDialogs::icError: box->setIcon(QMessageBox::Critical); break;
+    case TDialogs::icQuestion: box->setIcon(QMessageBox::Question); break;
+    case TDialogs::icNone: break;
+    }
+    switch (buttons) {
+    case TDialogs::btOk:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case TDialogs::btOkCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case TDialogs::btYesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case TDialogs::btYesNoCancel:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    return box;
+}
+
 TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
                                          const QString &title, TButtons buttons, TIcon icon)
 {
@@ -35,31 +66,7 @@ TDialogs::TAnswer TQtDialogs::MessageBox(QWidget *parent, const QString &text,
         PrintError(title + ": " + text);
         return buttons == btYesNo ? anNo : buttons == btOk ? anOk : anCancel;
     }
-    QMessageBox box(parent);
-    box.setText(text);
-    box.setWindowTitle(title);
-    switch (icon) {
-    case icInformation: box.setIcon(QMessageBox::Information); break;
-    case icWarning: box.setIcon(QMessageBox::Warning); break;
-    case icError: box.setIcon(QMessageBox::Critical); break;
-    case icQuestion: box.setIcon(QMessageBox::Question); break;
-    case icNone: break;
-    }
-    switch (buttons) {
-    case btOk:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case btOkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case btYesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    case btYesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    }
-    switch (box.exec()) {
+    switch (MakeMessageBox(parent, text, title, buttons, icon)->exec()) {
     case QMessageBox::Ok: return anOk;
     case QMessageBox::Yes: return anYes;
     case QMessageBox::No: return anNo;

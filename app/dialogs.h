@@ -6,6 +6,7 @@
 #include <memory>
 
 class QDialog;
+class QMessageBox;
 class QProgressDialog;
 class QWidget;
 class TLazyFileDialog;
@@ -44,6 +45,11 @@ public:
 // name's completion list is open (fast typing, then Enter) leaves that list floating over the
 // main window, where it swallows the next click.
 void HideCompletionPopups(QWidget *window);
+
+// The box every message of the program is shown in. Its text is plain, whatever it holds: a
+// "<" in a file name or in a text from the update server is never markup, never a link.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget *parent, const QString &text, const QString &title,
+                                            TDialogs::TButtons buttons, TDialogs::TIcon icon);
 
 // True without a screen (the offscreen platform, for scripts): nobody can answer a window.
 bool IsHeadless();

@@ -184,8 +184,8 @@ public:
     // Deletes the selected available mods: into the trash, or permanently.
     void DeleteSelectedMods(bool permanently);
     // Folders dropped from the file manager: moved (or copied) into the mods folder; archives
-    // become new mods (ImportArchives); other files and whatever lies inside the mods folder
-    // already are ignored.
+    // become new mods (ImportArchives); other files are ignored, and folders inside the mods
+    // folder already are left where they are, which a message says.
     void lvAvailDropFiles(const QStringList &paths, bool copy);
     // Files dragged from outside the program over lvAvail (dropped: released there): true
     // when the event carries them and is taken.

@@ -119,8 +119,6 @@ void TfrmMainForm::CreateFolderActions()
     connect(pumDelete, &QAction::triggered, this, &TfrmMainForm::pumDeleteClick);
     connect(pumRename, &QAction::triggered, this, &TfrmMainForm::pumRenameClick);
     connect(pumImportMod, &QAction::triggered, this, &TfrmMainForm::pumImportModClick);
-    connect(puAvail, &QMenu::aboutToShow, this, &TfrmMainForm::puAvailPopup);
-    connect(puActiv, &QMenu::aboutToShow, this, &TfrmMainForm::puActivPopup);
     connect(lvAvail, &QListWidget::itemChanged, this, &TfrmMainForm::lvAvailEdited);
     // Queued: after the edit's own rename.
     connect(lvAvail->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
@@ -334,17 +332,21 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
 {
     if (event->source() == lvAvail || event->source() == lvActiv || !event->mimeData()->hasUrls())
         return false;
-    // Reported to the file manager as a copy, so that it never deletes what was dropped: a
-    // move is carried out here.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    if (!dropped)
-        return true;
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
             paths << url.toLocalFile();
-    const bool copy = event->modifiers() & Qt::ControlModifier;
+    // The file manager is told what happens: a move when folders from outside the mods folder
+    // are moved in (without Ctrl, and only where the file manager allows it), else a copy.
+    const bool copy = (event->modifiers() & Qt::ControlModifier) || !(event->possibleActions() & Qt::MoveAction);
+    const QString mods = Canonical(ModFolders.Mods);
+    const bool moves = !copy && std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
+        return QFileInfo(path).isDir() && !IsInside(Canonical(path), mods);
+    });
+    event->setDropAction(moves ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    if (!dropped)
+        return true;
     // Carried out once the drag has ended, not inside the drag's own event loop.
     QTimer::singleShot(0, this, [this, paths, copy] { lvAvailDropFiles(paths, copy); });
     return true;
@@ -353,10 +355,13 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
 void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
 {
     const QString mods = Canonical(ModFolders.Mods);
-    QStringList folders, archives;
+    QStringList folders, archives, inside;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir() && !IsInside(Canonical(path), mods))
+        if (info.isDir() && IsInside(Canonical(path), mods))
+            inside << FormatMessage(LookupMessage("\"%s\" is in the mods folder already; it was left where it is.",
+                                                  "strDropInside"), {QDir::cleanPath(info.absoluteFilePath())});
+        else if (info.isDir())
             folders << QDir::cleanPath(info.absoluteFilePath());
         else if (info.isFile() && IsArchiveName(path))
             archives << info.absoluteFilePath();
@@ -365,6 +370,9 @@ void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
         ImportFolders(folders, copy);
     if (!archives.isEmpty())
         ImportArchives(archives);
+    if (!inside.isEmpty())
+        FDialogs->MessageBox(this, inside.join(u'\n'), QApplication::applicationName(), TDialogs::btOk,
+                             TDialogs::icInformation);
 }
 
 void TfrmMainForm::pumExploreClick()
@@ -386,7 +394,15 @@ void TfrmMainForm::lvAvailContextPopup(TModListView *list, QContextMenuEvent *ev
     list->clearSelection();
     list->setCurrentItem(item);
     item->setSelected(true);
-    (list == lvAvail ? puAvail : puActiv)->popup(event->globalPos());
+    // Filled before it opens, and an empty one is never opened: its window would stay unmapped
+    // and keep the list's menu from appearing again.
+    if (list == lvAvail)
+        puAvailPopup();
+    else
+        puActivPopup();
+    QMenu *menu = list == lvAvail ? puAvail : puActiv;
+    if (!menu->actions().isEmpty())
+        menu->popup(event->globalPos());
 }
 
 void TfrmMainForm::lvAvailMouseMove(TModListView *list, const QPoint &pos)

@@ -290,7 +290,7 @@ void TfrmMainForm::lblAboutClick()
     frmAbout->exec();
 }
 
-void TfrmMainForm::lblUpdatesClick() { CheckForUpdates(this, *FDialogs, ModFolders.Game); }
+void TfrmMainForm::lblUpdatesClick() { CheckForUpdates(this, *FDialogs); }
 
 void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)
 {

@@ -141,7 +141,7 @@ int main(int argc, char **argv)
         }));
         compares.append(seconds([&] {
             const TComparison comparison =
-                CompareToSnapshot(folders, textfile::readLines(SnapshotPath(folders)), cancel, {});
+                CompareToSnapshot(folders, ReadSnapshotLines(SnapshotPath(folders)), cancel, {});
             if (comparison.Counts[int(TCompareResult::crSame)] != int(comparison.Rows.size()))
                 fail("the unchanged tree compared with differences");
         }));

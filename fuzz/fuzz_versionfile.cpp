@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.flush();
     try {
         const TVersionEntry entry = ReadVersionFile(file.fileName(), QStringLiteral("qvora"), QStringLiteral("https://example.org/v.ini"));
-        (void)IsWebAddress(entry.Location + entry.FileName);
+        (void)WebAddress(entry.Location + entry.FileName);
         (void)ParseRelease(entry.Version);
     } catch (const QvoraError &) {
     }

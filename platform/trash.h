@@ -5,10 +5,11 @@
 
 namespace trash {
 
-// The folder that receives trashed entries of the user's home trash.
-QString homeTrashFiles();
-// Moves a file or folder into the trash. Returns empty text on success; on failure (no trash
-// can be used for this file system, for example) nothing has moved and the text says why.
+// Moves a file or folder into the trash of its file system: the user's home trash
+// ($XDG_DATA_HOME/Trash) on the home's file system, else $topdir/.Trash/$uid or
+// $topdir/.Trash-$uid at the top of the file system it lies on. Returns empty text on success;
+// on failure (no trash can be used for this file system, for example) nothing has moved and
+// the text says why, in whole sentences.
 QString moveToTrash(const QString &path);
 
 } // namespace trash

@@ -184,8 +184,7 @@ void TfrmCompare::FormActivate()
     TComparison *target = FComparison.get();
     FJob = std::make_unique<TBackgroundJob>(
         [folders, snapshot, target](const std::atomic<bool> &cancel, const TJobProgress &progress) {
-            const QStringList lines = textfile::readLines(snapshot);
-            *target = CompareToSnapshot(folders, lines, cancel, progress);
+            *target = CompareToSnapshot(folders, ReadSnapshotLines(snapshot), cancel, progress);
         });
     const int run = ++FRun;
     connect(FJob.get(), &TBackgroundJob::Listed, this, [this, run](qint64 total) {

@@ -1,13 +1,14 @@
 #include "snapshot/digestpool.h"
 
 #include "base/error.h"
+#include "platform/filenames.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -34,14 +35,15 @@ void TDigestPool::DigestProgress(qint64, qint64, qint64) const
 TFileDigest TDigestPool::DigestFile(const QString &path) const
 {
     TFileDigest result;
+    // The file keeps a name fit for messages; it is opened by its exact bytes.
+    QFile file(filenames::display(path));
     // Only regular files are read: opening a pipe could wait forever.
-    if (!QFileInfo(path).isFile())
+    const fileops::Status status = filenames::openForReading(file, path);
+    if (status.Error == fileops::Status::NotRegular || status.Error == ENOENT || status.Error == ENOTDIR)
         return result;
-    QFile file(path);
-    // Unbuffered: the digest's own block buffer is the only copy.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!status) {
         result.State = TFileDigest::fdUnreadable;
-        result.Error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
+        result.Error = QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), status.Reason());
         return result;
     }
     try {
@@ -64,7 +66,7 @@ void TDigestPool::Run(const QStringList &paths,
     // so no worker is left with one big file at the end while the others idle.
     std::vector<qint64> sizes(count);
     for (qsizetype i = 0; i < count; ++i)
-        sizes[i] = QFileInfo(paths.at(i)).size();
+        sizes[i] = filenames::regularFileSize(paths.at(i));
     std::vector<qsizetype> order(count);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),

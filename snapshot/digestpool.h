@@ -38,7 +38,8 @@ public:
     // job by raising TJobCancelled.
     void DigestProgress(qint64 BlockCount, qint64 Position, qint64 Size) const;
 
-    // One file, as a worker digests it.
+    // One file, as a worker digests it; its name may hold bytes that are not text
+    // (platform/filenames.h).
     TFileDigest DigestFile(const QString &path) const;
 
 private:

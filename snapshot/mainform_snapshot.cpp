@@ -21,9 +21,8 @@
 
 namespace {
 
-// Unreadable files named in the closing message; the rest are counted.
-constexpr int MaxNamedUnreadable = 30;
-
+// Unreadable files and folders named in the closing message; the rest are counted.
+constexpr int MaxNamed = 30;
 // While a snapshot runs: Esc in the main window cancels it, and closing the window cancels it
 // first and closes the window once the job has stopped.
 class TSnapshotKeys : public QObject {
@@ -57,17 +56,38 @@ private:
     TBackgroundJob &FJob;
 };
 
-QString UnreadableReport(const QStringList &unreadable)
+// The heading (one for a single entry, another for several), the first MaxNamed sentences and
+// the count of the rest.
+QString Report(const QString &heading, const QStringList &sentences)
 {
-    QString text = FormatMessage(
-        LookupMessage("%d files could not be read and are not in the snapshot:", "strSnapshotUnreadable"),
-        {int(unreadable.size())});
-    for (qsizetype i = 0; i < unreadable.size() && i < MaxNamedUnreadable; ++i)
-        text += "\n" + unreadable.at(i);
-    if (unreadable.size() > MaxNamedUnreadable)
+    QString text = heading;
+    for (qsizetype i = 0; i < sentences.size() && i < MaxNamed; ++i)
+        text += "\n" + sentences.at(i);
+    if (sentences.size() > MaxNamed)
         text += "\n" + FormatMessage(LookupMessage("...and %d more.", "strSnapshotUnreadableMore"),
-                                     {int(unreadable.size() - MaxNamedUnreadable)});
+                                     {int(sentences.size() - MaxNamed)});
     return text;
+}
+
+QString UnreadableReport(const TSnapshotReport &report)
+{
+    QStringList parts;
+    if (const qsizetype files = report.Unreadable.size())
+        parts << Report(files == 1 ? LookupMessage("1 file could not be read; the snapshot records it as unreadable:",
+                                                   "strSnapshotUnreadableOne")
+                                   : FormatMessage(LookupMessage("%d files could not be read; the snapshot records "
+                                                                 "them as unreadable:", "strSnapshotUnreadable"),
+                                                   {int(files)}),
+                        report.Unreadable);
+    if (const qsizetype folders = report.Unlisted.size())
+        parts << Report(folders == 1 ? LookupMessage("1 folder could not be listed; the snapshot records it as "
+                                                     "unreadable, with nothing under it:", "strSnapshotUnlistedOne")
+                                     : FormatMessage(LookupMessage("%d folders could not be listed; the snapshot "
+                                                                   "records them as unreadable, with nothing under "
+                                                                   "them:", "strSnapshotUnlisted"),
+                                                     {int(folders)}),
+                        report.Unlisted);
+    return parts.join("\n\n");
 }
 
 } // namespace
@@ -125,10 +145,11 @@ void TfrmMainForm::pumSnapshotClick()
         QString text = LookupMessage("A snapshot of all game files has been generated. Use the \"Compare game "
                                      "files to snapshot\" task at a later date to determine any changes.",
                                      "strSnapshotGenerated");
-        if (!report.Unreadable.isEmpty())
-            text += "\n\n" + UnreadableReport(report.Unreadable);
+        const QString unreadable = UnreadableReport(report);
+        if (!unreadable.isEmpty())
+            text += "\n\n" + unreadable;
         FDialogs->MessageBox(this, text, title, TDialogs::btOk,
-                             report.Unreadable.isEmpty() ? TDialogs::icNone : TDialogs::icWarning);
+                             unreadable.isEmpty() ? TDialogs::icNone : TDialogs::icWarning);
     } else if (outcome == TBackgroundJob::joCancelled) {
         if (closeRequested) {
             close();

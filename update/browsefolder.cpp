@@ -4,19 +4,36 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
 
 bool TBrowseFolder::Execute()
 {
-    QFileDialog dialog(QApplication::activeWindow(), FTitle);
-    dialog.setObjectName("dlgBrowseFolder");
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // The folder dialog sits inside a window of its own, so that the prompt stands above the
+    // folder tree and not only in the title bar, where window managers cut it short.
+    QDialog window(QApplication::activeWindow());
+    window.setObjectName("dlgBrowseFolder");
+    window.setWindowTitle(FTitle);
+    auto *prompt = new QLabel(FTitle, &window);
+    prompt->setObjectName("lblPrompt");
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    auto *dialog = new QFileDialog(&window);
+    dialog->setObjectName("fdFolder");
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
     // A start folder that is missing leaves the dialog at its own default.
     if (!FPath.isEmpty() && QFileInfo(FPath).isDir())
-        dialog.setDirectory(FPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setDirectory(FPath);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(prompt);
+    layout->addWidget(dialog, 1);
+    QObject::connect(dialog, &QDialog::finished, &window, &QDialog::done);
+    if (window.exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    const QString chosen = QDir::cleanPath(dialog.selectedFiles().first());
+    const QString chosen = QDir::cleanPath(dialog->selectedFiles().first());
     // Only a folder of the file system can be a mod.
     if (!QFileInfo(chosen).isDir())
         return false;

@@ -1,5 +1,5 @@
 #pragma once
-// The folder picker: the desktop's folder dialog, showing folders only.
+// The folder picker: a folder dialog showing folders only, its prompt above the folder tree.
 #include <QObject>
 #include <QString>
 
@@ -11,7 +11,7 @@ public:
     // successful Execute the chosen folder's full path, without a trailing "/".
     QString Path() const { return FPath; }
     void SetPath(const QString &path) { FPath = path; }
-    // The prompt, shown as the dialog's title.
+    // The prompt, shown above the folder tree and as the window's title.
     QString Title() const { return FTitle; }
     void SetTitle(const QString &title) { FTitle = title; }
     // Shows the dialog over the active window; true when the user chose an existing folder,

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -22,11 +23,15 @@
 
 static QString CheckCaption() { return LookupMessage("Check for updates", "strCheckForUpdates"); }
 
-bool IsWebAddress(const QString &Address)
+QString WebAddress(const QString &Address)
 {
-    const QUrl url(Address, QUrl::StrictMode);
+    // Tolerant: the version file joins Location and FileName as they are written, so a file
+    // name may hold blanks; they are encoded, not a reason to refuse.
+    const QUrl url(Address, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+        return QString();
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString VersionFileAddress(const QString &BaseAddress)
@@ -37,9 +42,16 @@ QString VersionFileAddress(const QString &BaseAddress)
     return base + "/products/versions.ini";
 }
 
-QString UpdateServerAddress(const IniFile &Settings)
+QString UserConfigPath()
 {
-    const QString server = Settings.readString("UPDATE CHECK", "Server", "").trimmed();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/qvora/qvora.ini";
+}
+
+QString UpdateServerAddress()
+{
+    QString server = qEnvironmentVariable("QVORA_UPDATE_SERVER").trimmed();
+    if (server.isEmpty())
+        server = IniFile(UserConfigPath()).readString("UPDATE CHECK", "Server", "").trimmed();
     return server.isEmpty() ? QStringLiteral(QVORA_UPDATE_URL) : server;
 }
 
@@ -97,7 +109,8 @@ void DownloadFile(QNetworkAccessManager &Network, const QString &Address, const 
     const auto failLater = [&Network, Done](const QString &error) {
         QTimer::singleShot(0, &Network, [Done, error] { Done(false, error); });
     };
-    if (!IsWebAddress(Address)) {
+    const QString web = WebAddress(Address);
+    if (web.isEmpty()) {
         failLater(FormatMessage(LookupMessage("\"%s\" is not an http or https address.",
                                               "strNotWebAddress"), {Address}));
         return;
@@ -109,7 +122,7 @@ void DownloadFile(QNetworkAccessManager &Network, const QString &Address, const 
         return;
     }
 
-    QNetworkRequest request{QUrl(Address)};
+    QNetworkRequest request{QUrl(web)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = Network.get(request);
     // The first reason to give up wins; a reply aborted for it reports only "canceled".
@@ -234,7 +247,8 @@ void TUpdateCheck::Evaluate()
     // The address comes from the network: a web page may be opened, never a local file or
     // a program.
     const QString download = entry.Location + entry.FileName;
-    if (!IsWebAddress(download)) {
+    const QString web = WebAddress(download);
+    if (web.isEmpty()) {
         FDialogs.MessageBox(FOwner,
                             FormatMessage(LookupMessage("The download address \"%s\" is not an http or "
                                                         "https address; it was not opened.",
@@ -242,6 +256,6 @@ void TUpdateCheck::Evaluate()
                             CheckCaption(), TDialogs::btOk, TDialogs::icError);
         return;
     }
-    FDialogs.OpenUrl(download);
+    FDialogs.OpenUrl(web);
     emit quitRequested();
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class IniFile;
 class QNetworkAccessManager;
 class QTemporaryFile;
 class QWidget;
@@ -21,17 +20,23 @@ struct TDownloadLimits {
     qint64 MaxBytes = 8192;  // a version file holds a few lines per product
 };
 
-// True for an absolute http or https address with a host: the only addresses that the check
-// fetches, and the only ones taken from a downloaded file that it ever opens.
-bool IsWebAddress(const QString &Address);
+// An absolute http or https address with a host (the only addresses that the check fetches,
+// and the only ones taken from a downloaded file that it ever opens), with what an address
+// cannot hold as it is (a blank in a file name) percent-encoded. Empty text for anything else.
+QString WebAddress(const QString &Address);
 
 // The version file's address: the base address (a trailing "/" dropped), "/products/",
 // "versions.ini".
 QString VersionFileAddress(const QString &BaseAddress);
 
-// The update server's base address: "Server" in section "UPDATE CHECK" of the settings file
-// when present (tests and self-hosting), else the address the program was built with.
-QString UpdateServerAddress(const IniFile &Settings);
+// The user's own configuration file: "qvora/qvora.ini" in the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config). Never a file of the game folder, which travels with it.
+QString UserConfigPath();
+
+// The update server's base address, for tests and self-hosting: the environment variable
+// QVORA_UPDATE_SERVER when set, else "Server" in section "UPDATE CHECK" of the user's own
+// configuration file, else the address the program was built with.
+QString UpdateServerAddress();
 
 // A release number as written in a version file: decimal, or hexadecimal after "0x" or "0X";
 // blanks around it ignored. Nothing when the text is no such number.
@@ -96,5 +101,5 @@ private:
 
 // The window side of the check, for the main window's updates link: one check at a time per
 // owner, a busy pointer over the owner while the download runs, and the end of the program
-// when the user takes the new release. GameFolder holds the settings file.
-void CheckForUpdates(QWidget *Owner, TDialogs &Dialogs, const QString &GameFolder);
+// when the user takes the new release.
+void CheckForUpdates(QWidget *Owner, TDialogs &Dialogs);

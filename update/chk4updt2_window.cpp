@@ -1,18 +1,15 @@
 // The window side of the update check: the busy pointer and the end of the program.
 #include "update/chk4updt2.h"
 
-#include "platform/ini.h"
-
 #include <QApplication>
 #include <QWidget>
 
-void CheckForUpdates(QWidget *Owner, TDialogs &Dialogs, const QString &GameFolder)
+void CheckForUpdates(QWidget *Owner, TDialogs &Dialogs)
 {
     // A second click while a check runs would only ask the server twice.
     if (Owner->findChild<TUpdateCheck *>(QString(), Qt::FindDirectChildrenOnly))
         return;
-    auto *check = new TUpdateCheck(Dialogs, Owner, UpdateServerAddress(IniFile(GameFolder + "QVORA.ini")),
-                                   Owner);
+    auto *check = new TUpdateCheck(Dialogs, Owner, UpdateServerAddress(), Owner);
     // The window keeps working during the download, so the pointer says "busy", not "wait".
     QObject::connect(check, &TUpdateCheck::waiting, Owner, [Owner](bool on) {
         if (on)
@@ -20,7 +17,9 @@ void CheckForUpdates(QWidget *Owner, TDialogs &Dialogs, const QString &GameFolde
         else
             Owner->unsetCursor();
     });
-    QObject::connect(check, &TUpdateCheck::quitRequested, qApp, &QCoreApplication::quit,
+    // The program ends without closing its windows: quit() would close them, and the main
+    // window's close handling (its size and place saved) has no business on this path.
+    QObject::connect(check, &TUpdateCheck::quitRequested, qApp, [] { QCoreApplication::exit(0); },
                      Qt::QueuedConnection);
     QObject::connect(check, &TUpdateCheck::finished, check, &QObject::deleteLater);
     try {

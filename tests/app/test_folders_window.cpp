@@ -127,6 +127,7 @@ private slots:
     void dropOfFoldersAndAFile();
     void rightClickSelectsOnlyThatItem();
     void popupMenusWithDocumentation();
+    void activatedMenuAfterAnUndocumentedMod();
     void exploreOpensTheNamedFolder();
     void toolTipAndPointer();
 };
@@ -412,13 +413,19 @@ void TestFoldersWindow::importRefusals()
 void TestFoldersWindow::dropOfFoldersAndAFile_data()
 {
     QTest::addColumn<bool>("ctrl");
-    QTest::newRow("move") << false;
-    QTest::newRow("copy with Ctrl") << true;
+    QTest::addColumn<int>("possible"); // the actions the file manager allows
+    QTest::addColumn<bool>("moved");
+    const int both = Qt::CopyAction | Qt::MoveAction;
+    QTest::newRow("move") << false << both << true;
+    QTest::newRow("copy with Ctrl") << true << both << false;
+    QTest::newRow("the file manager allows a copy only") << false << int(Qt::CopyAction) << false;
 }
 
 void TestFoldersWindow::dropOfFoldersAndAFile()
 {
     QFETCH(bool, ctrl);
+    QFETCH(int, possible);
+    QFETCH(bool, moved);
     TGameFixture fx;
     WriteBytes(fx.game + "outside/One/1.txt", "1");
     WriteBytes(fx.game + "outside/Two/2.txt", "2");
@@ -430,22 +437,27 @@ void TestFoldersWindow::dropOfFoldersAndAFile()
                   QUrl::fromLocalFile(fx.game + "outside/loose.txt"), QUrl::fromLocalFile(fx.mods + "Inside")});
     const Qt::KeyboardModifiers modifiers = ctrl ? Qt::ControlModifier : Qt::NoModifier;
     const QPoint pos(10, 10);
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, modifiers);
+    // The file manager is told what happens, while the drag hovers and at the drop.
+    const Qt::DropAction told = moved ? Qt::MoveAction : Qt::CopyAction;
+    QDragEnterEvent enter(pos, Qt::DropActions(possible), &mime, Qt::LeftButton, modifiers);
     QApplication::sendEvent(f->lvAvail->viewport(), &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, modifiers);
+    QCOMPARE(enter.dropAction(), told);
+    QDropEvent drop(pos, Qt::DropActions(possible), &mime, Qt::LeftButton, modifiers);
     QApplication::sendEvent(f->lvAvail->viewport(), &drop);
     QVERIFY(drop.isAccepted());
-    // The file manager is told "copy", so it never deletes what it dropped.
-    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(drop.dropAction(), told);
     QTRY_COMPARE(ReadBytes(fx.mods + "Two/2.txt"), QByteArray("2"));
     QCOMPARE(ReadBytes(fx.mods + "One/1.txt"), QByteArray("1"));
-    QCOMPARE(QFileInfo::exists(fx.game + "outside/One"), ctrl);
-    QCOMPARE(QFileInfo::exists(fx.game + "outside/Two"), ctrl);
+    QCOMPARE(QFileInfo::exists(fx.game + "outside/One"), !moved);
+    QCOMPARE(QFileInfo::exists(fx.game + "outside/Two"), !moved);
     QVERIFY(!QFileInfo::exists(fx.mods + "loose.txt"));
     QCOMPARE(ReadBytes(fx.game + "outside/loose.txt"), QByteArray("loose"));
     QCOMPARE(ReadBytes(fx.mods + "Inside/i.txt"), QByteArray("content of Inside/i.txt"));
-    QVERIFY(fx.dialogs.shown.isEmpty());
+    // The folder from inside the mods folder is left where it is, and the user is told.
+    QCOMPARE(Texts(fx.dialogs.shown),
+             QStringList{"\"" + fx.mods + "Inside\" is in the mods folder already; it was left where it is."});
+    QCOMPARE(fx.dialogs.shown.first().icon, TDialogs::icInformation);
     QTRY_VERIFY(Item(f->lvAvail, "One") && Item(f->lvAvail, "Two"));
 }
 
@@ -534,6 +546,34 @@ void TestFoldersWindow::exploreOpensTheNamedFolder()
     QCOMPARE(catcher.Urls.at(0).toLocalFile(), fx.mods + "Mod ");
     QCOMPARE(catcher.Urls.at(1).toLocalFile(), fx.mods + "Mod /documentation/notes.txt ");
     QCOMPARE(catcher.Urls.at(2), QUrl(QVORA_USER_GUIDE_URL));
+}
+
+void TestFoldersWindow::activatedMenuAfterAnUndocumentedMod()
+{
+    // The activated list's menu holds documentation entries only: for a mod without any it is
+    // not opened at all, and the next documented mod's menu opens as before.
+    TGameFixture fx;
+    fx.AddMod("Documented", {"documentation/changes.txt"});
+    fx.AddMod("Plain", {"p.txt"});
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nDocumented=1\r\nPlain=2\r\n");
+    TfrmMainForm *f = fx.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    for (const QString &mod : {"Documented", "Plain", "Documented", "Plain", "Documented"}) {
+        RightClick(f->lvActiv, CentreOf(f->lvActiv, mod));
+        QCOMPARE(f->lvActiv->selectedItems().size(), 1);
+        QCOMPARE(f->lvActiv->selectedItems().first()->text(), mod);
+        if (mod == "Plain") {
+            QVERIFY(f->puActiv->actions().isEmpty());
+            QVERIFY(!f->puActiv->isVisible());
+            continue;
+        }
+        QTRY_VERIFY(f->puActiv->isVisible());
+        QCOMPARE(ActionTexts(f->puActiv), QStringList{"changes.txt"});
+        QTRY_VERIFY(f->puActiv->windowHandle() && f->puActiv->windowHandle()->isExposed());
+        f->puActiv->hide();
+    }
+    f->puActiv->actions().first()->trigger();
+    QCOMPARE(fx.dialogs.openedUrls, QStringList{fx.mods + "Documented/documentation/changes.txt"});
 }
 
 void TestFoldersWindow::toolTipAndPointer()

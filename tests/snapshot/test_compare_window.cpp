@@ -28,6 +28,24 @@ QStringList ShownRows(const TfrmCompare &window)
     return rows;
 }
 
+// The most memory the process has held since the last ResetPeakMemory (VmHWM), in KiB; -1
+// where the system does not tell.
+long PeakMemoryKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+bool ResetPeakMemory()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 void ClickHeader(TfrmCompare &window, int column)
 {
     QHeaderView *header = window.lvCompare->header();
@@ -46,6 +64,8 @@ private slots:
     void replaceQuestion();
     void progressWhileRunningAndEscCancels();
     void unreadableFileNamedOnce();
+    void unreadableFilesAndFolderCounted();
+    void longSnapshotLineIsNotLoaded();
     void compareShowsFourResults();
     void sortingClicksPersist();
     void saveWritesHeadingAndRows();
@@ -138,10 +158,69 @@ void TestCompareWindow::unreadableFileNamedOnce()
     form->pumSnapshotClick();
     const auto &message = fixture.dialogs.shown.last();
     QVERIFY2(message.text.startsWith(GeneratedText), qPrintable(message.text));
-    QVERIFY2(message.text.contains("1 files could not be read and are not in the snapshot:"), qPrintable(message.text));
+    QVERIFY2(message.text.contains("\n\n1 file could not be read; the snapshot records it as unreadable:\nCannot open file \"" +
+                                   locked + "\"."),
+             qPrintable(message.text));
     QCOMPARE(message.text.count(locked), 1);
     QCOMPARE(message.icon, TDialogs::icWarning);
-    QVERIFY(!ReadBytes(fixture.mods + "QVORA file snapshot.txt").contains("locked.dat"));
+    QVERIFY(ReadBytes(fixture.mods + "QVORA file snapshot.txt").contains("locked.dat\t*unreadable\r\n"));
+}
+
+void TestCompareWindow::unreadableFilesAndFolderCounted()
+{
+    TGameFixture fixture;
+    WriteBytes(fixture.game + "a.txt", "hello");
+    const QString folder = fixture.game + "Locked";
+    for (const QString &name : {"one.dat", "two.dat"})
+        if (const QString reason = MakeUnreadable(fixture.game + name); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+    if (const QString reason = MakeUnlistable(folder); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TfrmMainForm *form = fixture.Open();
+    form->pumSnapshotClick();
+    MakeListableAgain(folder);
+    const QString text = fixture.dialogs.shown.last().text;
+    QVERIFY2(text.contains("\n\n2 files could not be read; the snapshot records them as unreadable:\n"), qPrintable(text));
+    QVERIFY2(text.contains("\n\n1 folder could not be listed; the snapshot records it as unreadable, with nothing "
+                           "under it:\nCannot list folder \"" + folder + "/\". "),
+             qPrintable(text));
+    QVERIFY(text.endsWith(u'.'));
+    QCOMPARE(text.count(fixture.game + "one.dat"), 1);
+    QCOMPARE(text.count(fixture.game + "two.dat"), 1);
+}
+
+void TestCompareWindow::longSnapshotLineIsNotLoaded()
+{
+    // The snapshot file is read as a stream: a line of 100 MB is reported, never loaded.
+    TGameFixture fixture;
+    WriteBytes(fixture.game + "a.txt", "hello");
+    const QString g = fixture.game;
+    QByteArray content = (g + "\r\n" + g + "a.txt\t5d41402abc4b2a76b9719d911017c592\r\n").toUtf8();
+    {
+        QFile file(fixture.mods + "QVORA file snapshot.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(content) == content.size());
+        const QByteArray block = (g + "b").toUtf8().leftJustified(1024 * 1024, 'b');
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(file.write(block) == block.size());
+        QVERIFY(file.write("\r\n") == 2);
+    }
+    TfrmMainForm *form = fixture.Open();
+    if (!ResetPeakMemory() || PeakMemoryKiB() < 0)
+        QSKIP("the system does not tell the process's peak memory");
+    const long before = PeakMemoryKiB();
+    TfrmCompare window(fixture.dialogs, form);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.cmdClose->isEnabled(), 60000);
+    const long grown = PeakMemoryKiB() - before;
+    qInfo("peak memory grew by %ld KiB", grown);
+    QVERIFY2(grown < 40 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    const QString start = "b" + QString(199 - g.size(), 'b') + "...";
+    QCOMPARE(ShownRows(window), (QStringList{"a.txt\tSAME", start + "\tUNREADABLE"}));
+    QCOMPARE(window.lvCompare->topLevelItem(1)->toolTip(0),
+             QString("Line 3 of the snapshot file is longer than 65536 bytes; it was not read."));
+    QCOMPARE(window.lblSummary->text(), QString("SAME: 1  DIFFERENT: 0  NEW: 0  REMOVED: 0  UNREADABLE: 1"));
 }
 
 void TestCompareWindow::PrepareChangedGame(TGameFixture &fixture)

@@ -33,7 +33,7 @@ QStringList Rows(const TComparison &comparison)
 TComparison Compare(const TModFolders &folders)
 {
     const std::atomic<bool> cancel{false};
-    return CompareToSnapshot(folders, textfile::readLines(SnapshotPath(folders)), cancel, {});
+    return CompareToSnapshot(folders, ReadSnapshotLines(SnapshotPath(folders)), cancel, {});
 }
 
 void TakeSnapshot(const TModFolders &folders)
@@ -54,6 +54,9 @@ private slots:
     void movedGameFolder();
     void linesOutsideTheGameFolderAreNeverOpened();
     void unreadableFile();
+    void awkwardNamesCompareSame();
+    void unreadableWhenTheSnapshotWasTaken();
+    void folderUnlistedNow();
 };
 
 void TestComparison::results_data()
@@ -176,7 +179,7 @@ void TestComparison::linesOutsideTheGameFolderAreNeverOpened()
           << "C:\\Games\\x.dat\td41d8cd98f00b204e9800998ecf8427e"
           << "";
     const std::atomic<bool> cancel{false};
-    const TComparison comparison = CompareToSnapshot(tree.folders, lines, cancel, {});
+    const TComparison comparison = CompareToSnapshot(tree.folders, {lines, {}}, cancel, {});
     QStringList removed;
     for (const TCompareRow &row : comparison.Rows)
         if (row.Result == TCompareResult::crRemoved)
@@ -198,11 +201,101 @@ void TestComparison::unreadableFile()
     QStringList lines = {tree.Game(), tree.Game("a.txt\t5d41402abc4b2a76b9719d911017c592"),
                          locked + "\td41d8cd98f00b204e9800998ecf8427e"};
     const std::atomic<bool> cancel{false};
-    const TComparison comparison = CompareToSnapshot(tree.folders, lines, cancel, {});
+    const TComparison comparison = CompareToSnapshot(tree.folders, {lines, {}}, cancel, {});
     QCOMPARE(Rows(comparison), (QStringList{"a.txt=SAME", "locked.dat=UNREADABLE"}));
     for (const TCompareRow &row : comparison.Rows)
         if (row.Result == TCompareResult::crUnreadable)
             QVERIFY2(row.Error.startsWith("Cannot open file \"" + locked + "\"."), qPrintable(row.Error));
+}
+
+void TestComparison::awkwardNamesCompareSame()
+{
+    // Names a line could not hold as they are, and bytes that are not UTF-8, in a file name
+    // and in a folder's name: an unchanged game folder compares all same, and a change inside
+    // the folder is seen.
+    TGameTree tree;
+    const QByteArray g = QFile::encodeName(tree.Game());
+    WriteRawFile(g + "caf\xE9.txt", "1");
+    MakeRawFolder(g + "dir\xE9");
+    WriteRawFile(g + "dir\xE9/inside.txt", "2");
+    WriteRawFile(g + "tab\there.txt", "3");
+    WriteRawFile(g + "line\nbreak.txt", "4");
+    WriteRawFile(g + "carriage\rreturn.txt", "5");
+    WriteRawFile(g + "100%41 Fix.txt", "6");
+    WriteRawFile(g + "%25.txt", "7");
+    TakeSnapshot(tree.folders);
+    const QStringList unchanged{"%25.txt=SAME", "100%41 Fix.txt=SAME", "caf\\xE9.txt=SAME",
+                                "carriage\\rreturn.txt=SAME", "dir\\xE9/=SAME", "dir\\xE9/inside.txt=SAME",
+                                "line\\nbreak.txt=SAME", "tab\\there.txt=SAME"};
+    TComparison comparison = Compare(tree.folders);
+    QCOMPARE(Rows(comparison), unchanged);
+    QCOMPARE(comparison.Counts[int(TCompareResult::crSame)], unchanged.size());
+
+    WriteRawFile(g + "dir\xE9/inside.txt", "changed");
+    WriteRawFile(g + "tab\there.txt", "changed");
+    comparison = Compare(tree.folders);
+    QStringList changed = unchanged;
+    changed.replace(5, "dir\\xE9/inside.txt=DIFFERENT");
+    changed.replace(7, "tab\\there.txt=DIFFERENT");
+    QCOMPARE(Rows(comparison), changed);
+}
+
+void TestComparison::unreadableWhenTheSnapshotWasTaken()
+{
+    // What the snapshot could not read or list is neither new nor same later, even once it can
+    // be read.
+    TGameTree tree;
+    tree.Write("a.txt", "hello");
+    const QString lockedFile = tree.Game("locked.dat");
+    const QString lockedFolder = tree.Game("Locked");
+    if (const QString reason = MakeUnreadable(lockedFile); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    if (const QString reason = MakeUnlistable(lockedFolder); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    TakeSnapshot(tree.folders);
+    MakeListableAgain(lockedFolder);
+    QFile::remove(lockedFile);
+    QDir(lockedFolder).removeRecursively();
+    QFile::remove(lockedFolder);
+    tree.Write("locked.dat", "now readable");
+    tree.Write("Locked/inside.txt", "now listed");
+
+    const TComparison comparison = Compare(tree.folders);
+    QCOMPARE(Rows(comparison), (QStringList{"Locked/=UNREADABLE", "Locked/inside.txt=NEW", "a.txt=SAME",
+                                            "locked.dat=UNREADABLE"}));
+    for (const TCompareRow &row : comparison.Rows) {
+        if (row.Name == "Locked/")
+            QCOMPARE(row.Error, QString("The folder could not be listed when the snapshot was taken."));
+        if (row.Name == "locked.dat")
+            QCOMPARE(row.Error, QString("The file could not be read when the snapshot was taken."));
+    }
+}
+
+void TestComparison::folderUnlistedNow()
+{
+    // A folder that cannot be listed at the compare: it and the snapshot's entries in it are
+    // unreadable, not removed.
+    TGameTree tree;
+    tree.Write("a.txt", "hello");
+    tree.Write("Later/x.txt", "x");
+    tree.Write("Later/Deeper/y.txt", "y");
+    TakeSnapshot(tree.folders);
+    const QString later = tree.Game("Later");
+    QDir(later).removeRecursively();
+    if (const QString reason = MakeUnlistable(later); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const TComparison comparison = Compare(tree.folders);
+    MakeListableAgain(later);
+    QCOMPARE(Rows(comparison), (QStringList{"Later/=UNREADABLE", "Later/Deeper/=UNREADABLE",
+                                            "Later/Deeper/y.txt=UNREADABLE", "Later/x.txt=UNREADABLE",
+                                            "a.txt=SAME"}));
+    for (const TCompareRow &row : comparison.Rows) {
+        if (row.Name == "Later/")
+            QVERIFY2(row.Error.startsWith("Cannot list folder \"" + later + "/\". "), qPrintable(row.Error));
+        else if (row.Name.startsWith("Later/"))
+            QCOMPARE(row.Error, "The folder \"" + later + "/\" that holds it cannot be listed.");
+    }
+    QCOMPARE(comparison.Counts[int(TCompareResult::crRemoved)], 0);
 }
 
 QTEST_GUILESS_MAIN(TestComparison)

@@ -1,5 +1,6 @@
 #include "snapshot/gametree.h"
 #include "base/error.h"
+#include "platform/filenames.h"
 #include "platform/textfile.h"
 #include "snapshot/digestpool.h"
 #include "snapshot/md5_2.h"
@@ -21,7 +22,7 @@ TSnapshotReport Snapshot(const TModFolders &folders, int workers = 0)
 QByteArray OneAtATime(const TModFolders &folders)
 {
     QStringList lines;
-    for (const QString &entry : ListGameEntries(folders.Game)) {
+    for (const QString &entry : ListGameEntries(folders.Game).Entries) {
         if (IsLeftOutOfSnapshot(entry, folders.Mods))
             continue;
         QFile file(entry);
@@ -47,7 +48,12 @@ private slots:
     void writesSortedLines();
     void sameAsOneAtATime();
     void cancelKeepsOldSnapshot();
-    void unreadableFileIsReportedAndLeftOut();
+    void unreadableFileIsReportedAndRecorded();
+    void unlistedFolderIsReportedAndRecorded();
+    void awkwardNamesAreStoredWhole_data();
+    void awkwardNamesAreStoredWhole();
+    void streamedLines_data();
+    void streamedLines();
     void poolStates();
 };
 
@@ -171,7 +177,7 @@ void TestSnapshot::cancelKeepsOldSnapshot()
     }
 }
 
-void TestSnapshot::unreadableFileIsReportedAndLeftOut()
+void TestSnapshot::unreadableFileIsReportedAndRecorded()
 {
     TGameTree tree;
     tree.Write("a.txt", "hello");
@@ -183,10 +189,107 @@ void TestSnapshot::unreadableFileIsReportedAndLeftOut()
     QCOMPARE(report.Unreadable.size(), 1);
     QVERIFY2(report.Unreadable.first().startsWith("Cannot open file \"" + locked + "\"."),
              qPrintable(report.Unreadable.first()));
+    QVERIFY(report.Unlisted.isEmpty());
+    // Recorded as unreadable, so that a later compare does not take it for a new file.
     const QString g = tree.Game();
     QCOMPARE(ReadBytes(SnapshotPath(tree.folders)),
-             textfile::encodeLines({g, g + "a.txt\t5d41402abc4b2a76b9719d911017c592",
+             textfile::encodeLines({g, g + "a.txt\t5d41402abc4b2a76b9719d911017c592", locked + "\t*unreadable",
                                     g + "z.txt\t21ad0bd836b90d08f4cf640b4c298e7c"}));
+}
+
+void TestSnapshot::unlistedFolderIsReportedAndRecorded()
+{
+    TGameTree tree;
+    tree.Write("a.txt", "hello");
+    const QString locked = tree.Game("Locked");
+    if (const QString reason = MakeUnlistable(locked); !reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const TSnapshotReport report = Snapshot(tree.folders);
+    const QByteArray written = ReadBytes(SnapshotPath(tree.folders));
+    MakeListableAgain(locked);
+    QCOMPARE(report.Unlisted.size(), 1);
+    QVERIFY2(report.Unlisted.first().startsWith("Cannot list folder \"" + locked + "/\". "),
+             qPrintable(report.Unlisted.first()));
+    QVERIFY(report.Unlisted.first().endsWith("."));
+    QVERIFY(report.Unreadable.isEmpty());
+    const QString g = tree.Game();
+    QCOMPARE(written, textfile::encodeLines({g, g + "a.txt\t5d41402abc4b2a76b9719d911017c592",
+                                             locked + "/\t*unlisted"}));
+}
+
+void TestSnapshot::awkwardNamesAreStoredWhole_data()
+{
+    QTest::addColumn<QByteArray>("name");   // the bytes of a file name in the game folder
+    QTest::addColumn<QString>("stored");    // its line after the game folder's path, digest aside
+    QTest::newRow("not UTF-8") << QByteArray("caf\xE9.txt") << "caf%E9.txt";
+    QTest::newRow("TAB") << QByteArray("a\tb.txt") << "a%09b.txt";
+    QTest::newRow("line feed") << QByteArray("a\nb.txt") << "a%0Ab.txt";
+    QTest::newRow("carriage return") << QByteArray("a\rb.txt") << "a%0Db.txt";
+    QTest::newRow("percent beside a byte") << QByteArray("100%41 \xFF.txt") << "100%2541 %FF.txt";
+    QTest::newRow("valid UTF-8 kept as it is") << QByteArray("\xC3\xA9t\xC3\xA9\t.txt") << "\u00e9t\u00e9%09.txt";
+    QTest::newRow("UTF-8 cut short") << QByteArray("x\xC3.txt") << "x%C3.txt";
+}
+
+void TestSnapshot::awkwardNamesAreStoredWhole()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, stored);
+    TGameTree tree;
+    const QByteArray game = QFile::encodeName(tree.Game());
+    WriteRawFile(game + name, "hello");
+    tree.Write("plain.txt", "hello");
+    QVERIFY(Snapshot(tree.folders).Unreadable.isEmpty());
+    const QString g = tree.Game();
+    const QString digest = "5d41402abc4b2a76b9719d911017c592";
+    QStringList expected{g, "%" + g + stored + "\t" + digest, g + "plain.txt\t" + digest};
+    const QStringList lines = textfile::readLines(SnapshotPath(tree.folders));
+    QCOMPARE(lines.size(), 3);
+    // The sorted order puts the awkward name before or after plain.txt.
+    const QStringList otherOrder{expected.at(0), expected.at(2), expected.at(1)};
+    QVERIFY2(lines == expected || lines == otherOrder, qPrintable(lines.join(" | ")));
+    // Read back, the line names the very same bytes.
+    const TSnapshotLine line = ParseSnapshotLine("%" + g + stored + "\t" + digest);
+    QCOMPARE(filenames::encode(line.Path), game + name);
+    QCOMPARE(line.Detail, digest);
+}
+
+void TestSnapshot::streamedLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<qsizetype>>("tooLong");
+    const QByteArray longLine(MaxSnapshotLineBytes + 1, 'x');
+    const QByteArray limit(MaxSnapshotLineBytes, 'y');
+    QTest::newRow("CR LF, LF and CR") << QByteArray("a\r\nb\nc\rd") << QStringList{"a", "b", "c", "d"}
+                                       << QList<qsizetype>{};
+    QTest::newRow("empty line kept, last line end starts none")
+        << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"} << QList<qsizetype>{};
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF\xC3\xA9\r\n") << QStringList{"\u00e9"}
+                                << QList<qsizetype>{};
+    QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE9\0", 10) << QStringList{"a", "\u00e9"}
+                                 << QList<qsizetype>{};
+    QTest::newRow("Windows-1252 line") << QByteArray("caf\xE9\r\nok") << QStringList{"caf\u00e9", "ok"}
+                                       << QList<qsizetype>{};
+    QTest::newRow("line at the bound") << limit + "\r\nz" << QStringList{QString(limit), "z"} << QList<qsizetype>{};
+    QTest::newRow("line over the bound")
+        << "a\r\n" + longLine + "\r\nz\r\n" + longLine << QStringList{"a", "z"} << QList<qsizetype>{2, 4};
+}
+
+void TestSnapshot::streamedLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<qsizetype>, tooLong);
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath("snapshot.txt"), content);
+    const TSnapshotLines read = ReadSnapshotLines(dir.filePath("snapshot.txt"));
+    QCOMPARE(read.Lines, lines);
+    QList<qsizetype> numbers;
+    for (const TLongLine &line : read.TooLong) {
+        numbers.append(line.Number);
+        QCOMPARE(line.Start, QString(200, 'x'));
+    }
+    QCOMPARE(numbers, tooLong);
 }
 
 void TestSnapshot::poolStates()

@@ -1,10 +1,12 @@
 // The folder picker over the folder dialog: prompt, start folder, result and cancel.
 #include "update/browsefolder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,22 +15,35 @@
 
 namespace {
 
-// Answers the folder dialog once it is shown; records its title and folder.
+// Answers the folder dialog once it is shown; records its window's title, its folder and the
+// prompt above it.
 struct TDialogAnswer {
-    QString title, folder;
+    QString title, folder, prompt;
+    bool promptAbove = false; // the prompt shown, above the dialog's folder view
     explicit TDialogAnswer(std::function<void(QFileDialog *)> answer)
     {
         QTimer::singleShot(0, [this, answer] { Poll(answer); });
     }
     void Poll(const std::function<void(QFileDialog *)> &answer)
     {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
+        QWidget *window = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        if (!dialog && window)
+            dialog = window->findChild<QFileDialog *>();
+        if (!dialog || !dialog->isVisible()) {
             QTimer::singleShot(5, [this, answer] { Poll(answer); });
             return;
         }
-        title = dialog->windowTitle();
+        title = window->windowTitle();
         folder = dialog->directory().absolutePath();
+        if (auto *label = window->findChild<QLabel *>("lblPrompt")) {
+            prompt = label->text();
+            const int promptBottom = label->mapTo(window, QPoint(0, label->height())).y();
+            promptAbove = label->isVisible();
+            for (const QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
+                if (view->isVisible())
+                    promptAbove = promptAbove && promptBottom <= view->mapTo(window, QPoint(0, 0)).y();
+        }
         answer(dialog);
     }
 };
@@ -54,6 +69,9 @@ void TestBrowseFolder::chosenFolderIsReturned()
     QCOMPARE(PickFolder("Please locate mod to import", dir.path() + "/start"), dir.path() + "/start/Chosen Mod");
     QCOMPARE(answer.title, QString("Please locate mod to import"));
     QCOMPARE(answer.folder, dir.path() + "/start");
+    // The prompt stands above the folders, not only in the title bar.
+    QCOMPARE(answer.prompt, QString("Please locate mod to import"));
+    QVERIFY(answer.promptAbove);
 }
 
 void TestBrowseFolder::cancelReturnsEmptyText()

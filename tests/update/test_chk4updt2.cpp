@@ -5,6 +5,7 @@
 #include "update/chk4updt2.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,8 +18,8 @@ private slots:
     void versionFileAddress();
     void webAddresses_data();
     void webAddresses();
-    void serverAddressFromSettings_data();
-    void serverAddressFromSettings();
+    void serverAddress_data();
+    void serverAddress();
     void readVersionFile_data();
     void readVersionFile();
 };
@@ -71,45 +72,77 @@ void TestChk4Updt2::versionFileAddress()
 void TestChk4Updt2::webAddresses_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("web");
-    QTest::newRow("https") << "https://vostrel.example/dl/qvora.tar.gz" << true;
-    QTest::newRow("http, capitals") << "HTTP://Vostrel.example/x" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-    QTest::newRow("local program") << "/usr/bin/xterm" << false;
-    QTest::newRow("relative name") << "setup.exe" << false;
-    QTest::newRow("windows path") << "C:\\Windows\\notepad.exe" << false;
-    QTest::newRow("no host") << "http:///x" << false;
-    QTest::newRow("javascript") << "javascript:alert(1)" << false;
-    QTest::newRow("ftp") << "ftp://vostrel.example/x" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::addColumn<QString>("web"); // empty: refused
+    QTest::newRow("https") << "https://vostrel.example/dl/qvora.tar.gz" << "https://vostrel.example/dl/qvora.tar.gz";
+    QTest::newRow("http, capitals") << "HTTP://Vostrel.example/x" << "http://vostrel.example/x";
+    QTest::newRow("blank in the file name")
+        << "http://host/dl/QVORA 2.7.tar.gz" << "http://host/dl/QVORA%202.7.tar.gz";
+    QTest::newRow("percent sign and letters beyond ASCII")
+        << "https://host/dl/100% Fix été.zip" << "https://host/dl/100%25%20Fix%20%C3%A9t%C3%A9.zip";
+    QTest::newRow("already encoded") << "https://host/dl/a%20b.zip" << "https://host/dl/a%20b.zip";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("file with a blank") << "file:///etc/pass wd" << "";
+    QTest::newRow("samba share") << "smb://server/share/x" << "";
+    QTest::newRow("local program") << "/usr/bin/xterm" << "";
+    QTest::newRow("relative name") << "setup.exe" << "";
+    QTest::newRow("windows path") << "C:\\Windows\\notepad.exe" << "";
+    QTest::newRow("no host") << "http:///x" << "";
+    QTest::newRow("javascript") << "javascript:alert(1)" << "";
+    QTest::newRow("ftp") << "ftp://vostrel.example/x" << "";
+    QTest::newRow("empty") << "" << "";
 }
 
 void TestChk4Updt2::webAddresses()
 {
     QFETCH(QString, address);
-    QFETCH(bool, web);
-    QCOMPARE(IsWebAddress(address), web);
+    QFETCH(QString, web);
+    QCOMPARE(WebAddress(address), web);
 }
 
-void TestChk4Updt2::serverAddressFromSettings_data()
+void TestChk4Updt2::serverAddress_data()
 {
-    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("userConfig"); // the user's own qvora/qvora.ini; empty: none
+    QTest::addColumn<QString>("environment");   // QVORA_UPDATE_SERVER; empty: unset
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no settings file") << QByteArray() << QVORA_UPDATE_URL;
-    QTest::newRow("no key") << QByteArray("[MODS FOLDER]\r\nName=MODS\r\n") << QVORA_UPDATE_URL;
-    QTest::newRow("empty key") << QByteArray("[UPDATE CHECK]\r\nServer=\r\n") << QVORA_UPDATE_URL;
-    QTest::newRow("own server") << QByteArray("[update check]\r\nserver = http://127.0.0.1:8080/q\r\n")
+    QTest::newRow("nothing configured") << QByteArray() << "" << QVORA_UPDATE_URL;
+    QTest::newRow("no key") << QByteArray("[MODS FOLDER]\r\nName=MODS\r\n") << "" << QVORA_UPDATE_URL;
+    QTest::newRow("empty key") << QByteArray("[UPDATE CHECK]\r\nServer=\r\n") << "" << QVORA_UPDATE_URL;
+    QTest::newRow("own server") << QByteArray("[update check]\r\nserver = http://127.0.0.1:8080/q\r\n") << ""
                                 << "http://127.0.0.1:8080/q";
+    QTest::newRow("environment") << QByteArray() << " http://127.0.0.1:9/e " << "http://127.0.0.1:9/e";
+    QTest::newRow("environment before the file")
+        << QByteArray("[UPDATE CHECK]\r\nServer=http://127.0.0.1:8080/q\r\n") << "http://127.0.0.1:9/e"
+        << "http://127.0.0.1:9/e";
 }
 
-void TestChk4Updt2::serverAddressFromSettings()
+void TestChk4Updt2::serverAddress()
 {
-    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, userConfig);
+    QFETCH(QString, environment);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    if (!settings.isEmpty())
-        WriteBytes(dir.filePath("QVORA.ini"), settings);
-    QCOMPARE(UpdateServerAddress(IniFile(dir.filePath("QVORA.ini"))), expected);
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldServer = qgetenv("QVORA_UPDATE_SERVER");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    if (environment.isEmpty())
+        qunsetenv("QVORA_UPDATE_SERVER");
+    else
+        qputenv("QVORA_UPDATE_SERVER", environment.toUtf8());
+    QCOMPARE(UserConfigPath(), dir.filePath("config/qvora/qvora.ini"));
+    if (!userConfig.isEmpty())
+        WriteBytes(UserConfigPath(), userConfig);
+    // The game folder (here the current folder) is no place for it: its settings file travels
+    // with shared game folders.
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    WriteBytes(dir.filePath("QVORA.ini"), "[UPDATE CHECK]\r\nServer=http://shared.example/\r\n");
+    const QString address = UpdateServerAddress();
+    QDir::setCurrent(oldCwd);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("QVORA_UPDATE_SERVER", oldServer);
+    if (oldServer.isNull())
+        qunsetenv("QVORA_UPDATE_SERVER");
+    QCOMPARE(address, expected);
     QVERIFY(QString(QVORA_UPDATE_URL).startsWith("https://"));
 }
 

@@ -5,6 +5,8 @@
 #include "update/chk4updt2.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -100,22 +102,34 @@ class TestChk4Updt2Window : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void outcomes_data();
     void outcomes();
     void serverMustBeWebAddress();
     void neverTouchesUsersVersionFile();
     void windowKeepsWorkingWhileWaiting();
     void mainWindowLinkUsesOwnServer();
+    void messagesArePlainText();
+    void downloadEndsWithoutClosingTheWindow();
 
 private:
     QTemporaryDir FTemp;
+    QTemporaryDir FConfig;
 };
 
 void TestChk4Updt2Window::init()
 {
-    // The downloaded copy goes to the temporary folder; this one is the test's own.
+    // The downloaded copy goes to the temporary folder; this one is the test's own, and so is
+    // the user's configuration folder.
     QVERIFY(FTemp.isValid());
     qputenv("TMPDIR", QFile::encodeName(FTemp.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig.path()));
+    qunsetenv("QVORA_UPDATE_SERVER");
+}
+
+void TestChk4Updt2Window::cleanup()
+{
+    QFile::remove(UserConfigPath());
 }
 
 void TestChk4Updt2Window::outcomes_data()
@@ -141,6 +155,9 @@ void TestChk4Updt2Window::outcomes_data()
     QTest::newRow("newer release, no")
         << 200 << Entry(own, "29", web, "qvora-2.7.tar.gz") << true << false
         << QStringList{Question("Release 29 is out.")} << QStringList();
+    QTest::newRow("blank in the file name")
+        << 200 << Entry(own, "29", web, "QVORA 2.7.tar.gz") << true << true
+        << QStringList{Question("Release 29 is out.")} << QStringList{"https://vostrel.example/dl/QVORA%202.7.tar.gz"};
     QTest::newRow("hexadecimal newer release")
         << 200 << Entry(own, "0x1D", web, "qvora-2.7.tar.gz") << true << true
         << QStringList{Question("Release 0x1D is out.")} << QStringList{download};
@@ -309,9 +326,11 @@ void TestChk4Updt2Window::windowKeepsWorkingWhileWaiting()
 void TestChk4Updt2Window::mainWindowLinkUsesOwnServer()
 {
     TTestServer server;
+    TTestServer shared; // named by the game folder's settings file, which travels with the game
     TGameFixture fx;
+    WriteBytes(UserConfigPath(), "[UPDATE CHECK]\r\nServer=" + server.Base().toUtf8() + "\r\n");
     WriteBytes(fx.game + "QVORA.ini",
-               "[MODS FOLDER]\r\nName=MODS\r\n[UPDATE CHECK]\r\nServer=" + server.Base().toUtf8() + "\r\n");
+               "[MODS FOLDER]\r\nName=MODS\r\n[UPDATE CHECK]\r\nServer=" + shared.Base().toUtf8() + "\r\n");
     TfrmMainForm *f = fx.Open();
     QTest::mouseClick(f->lblUpdates, Qt::LeftButton);
     QTRY_COMPARE(server.Requests.size(), 1);
@@ -335,6 +354,64 @@ void TestChk4Updt2Window::mainWindowLinkUsesOwnServer()
     QTRY_COMPARE(fx.dialogs.shown.size(), 2);
     QCOMPARE(Describe(fx.dialogs.shown.last(), 0), Latest);
     QCOMPARE(server.Requests.size(), 2);
+    QCOMPARE(shared.Requests, QStringList());
+}
+
+void TestChk4Updt2Window::messagesArePlainText()
+{
+    // Markup from the server is shown as the characters it is made of, never as a link that
+    // would open a local file or a share.
+    const QByteArray link = "<a href=\"file:///etc/passwd\">Release notes</a>";
+    const QByteArray displayText =
+        "Release 29 brings profiles per game, a faster snapshot and a great many fixes; read the " + link +
+        " before you update, and keep your mods folder backed up while the new release settles in.";
+    TTestServer server;
+    server.Response = HttpAnswer(200, "[" + OwnSection() + "]\r\nRelease=29\r\nDisplayText=" + displayText +
+                                          "\r\nLocation=" + link + "\r\nFileName=x\r\n", true);
+    TScriptedDialogs dialogs;
+    dialogs.answers << TDialogs::anYes;
+    TUpdateCheck check(dialogs, nullptr, server.Base());
+    QSignalSpy finished(&check, &TUpdateCheck::finished);
+    check.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    QCOMPARE(dialogs.shown.size(), 2);
+    QCOMPARE(dialogs.shown.at(0).text, QString::fromUtf8(displayText) + "\r\n\r\nWould you like to download now?");
+    QCOMPARE(dialogs.shown.at(1).text, "The download address \"" + QString::fromUtf8(link) +
+                                           "x\" is not an http or https address; it was not opened.");
+    QVERIFY(dialogs.openedUrls.isEmpty());
+
+    for (const TScriptedDialogs::Shown &shown : dialogs.shown) {
+        const std::unique_ptr<QMessageBox> box =
+            MakeMessageBox(nullptr, shown.text, shown.title, shown.buttons, shown.icon);
+        auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), shown.text);
+        QCOMPARE(box->windowTitle(), QString("Check for updates"));
+    }
+}
+
+void TestChk4Updt2Window::downloadEndsWithoutClosingTheWindow()
+{
+    // Yes to the download opens the address and ends the program; the main window's close
+    // handling does not run, so the game folder's settings file keeps no window size.
+    TTestServer server;
+    server.Response = HttpAnswer(200, Entry(OwnSection(), "29", "https://h/dl/", "QVORA 2.7.tar.gz"), true);
+    WriteBytes(UserConfigPath(), "[UPDATE CHECK]\r\nServer=" + server.Base().toUtf8() + "\r\n");
+    TGameFixture fx;
+    TfrmMainForm *f = fx.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const QByteArray settings = ReadBytes(fx.game + "QVORA.ini");
+    QVERIFY(!settings.contains("FORM SIZE"));
+    fx.dialogs.answers << TDialogs::anYes;
+    QTest::mouseClick(f->lblUpdates, Qt::LeftButton);
+    // The program's own event loop, which the check ends; a minute at most on a busy machine.
+    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(2); });
+    const int code = QApplication::exec();
+    QCOMPARE(ReadBytes(fx.game + "QVORA.ini"), settings);
+    QCOMPARE(code, 0);
+    QCOMPARE(fx.dialogs.openedUrls, QStringList{"https://h/dl/QVORA%202.7.tar.gz"});
+    QVERIFY(f->isVisible());
 }
 
 QTEST_MAIN(TestChk4Updt2Window)
