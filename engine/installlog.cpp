@@ -36,6 +36,14 @@ QString FileLine(const QString &relativeFolder, const QString &fileName)
     return relativeFolder + fileName;
 }
 
+QString LogLineRelativePath(const QString &line)
+{
+    QString relative = paths::storedToNative(ParseLogLine(line).Path);
+    while (relative.startsWith(u'/'))
+        relative.remove(0, 1);
+    return relative;
+}
+
 QString RelativeFolder(const QString &modFolder, const QString &listedFolder)
 {
     const QString below = listedFolder.mid(modFolder.size());

@@ -17,6 +17,9 @@ TLogLine ParseLogLine(const QString &line);
 QString FolderLine(const QString &relativeFolder);
 QString RemovalLine(const QString &relativeFolder, const QString &fileName);
 QString FileLine(const QString &relativeFolder, const QString &fileName);
+// The path a line names, relative to the game folder (or the mod folder), "/" form without a
+// leading "/": "\data\x.dat" and "data\x.dat" both give "data/x.dat".
+QString LogLineRelativePath(const QString &line);
 
 // Relative folder of a listed folder of a mod, stored form: "\" for the mod folder itself,
 // "data\maps\" below it. Both folders end in "/".

@@ -117,24 +117,21 @@ void CheckJournal(const TJournal &journal, const TModFolders &folders, const QSt
         if (step.BackupMade && step.BackupPath.compare(step.GamePath + u'.' + mod, Qt::CaseInsensitive) != 0)
             Malformed(path, QStringLiteral("line %1 names \"%2\", which is not the backup of \"%3\" by \"%4\"")
                                 .arg(line, step.BackupPath, step.GamePath, mod));
-        QString logPath;
+        QString logLine;
         if (journal.Kind == jkEnable) {
-            logPath = ParseLogLine(step.LogLine).Path;
+            logLine = step.LogLine;
         } else if (!logLines.isEmpty()) {
             if (step.Index >= logLines.size() || step.Index <= previous)
                 Malformed(path, QStringLiteral("line %1 numbers a line the install log does not have, or out of "
                                                "order").arg(line));
             previous = step.Index;
-            logPath = ParseLogLine(logLines.at(step.Index)).Path;
+            logLine = logLines.at(step.Index);
         } else {
             continue; // the log is gone with its disable complete: the steps are not used
         }
-        QString expected = paths::storedToNative(logPath);
-        while (expected.startsWith(u'/'))
-            expected.remove(0, 1);
-        if (expected.compare(step.GamePath, Qt::CaseInsensitive) != 0)
+        if (LogLineRelativePath(logLine).compare(step.GamePath, Qt::CaseInsensitive) != 0)
             Malformed(path, QStringLiteral("line %1 names \"%2\" for the install-log line \"%3\"")
-                                .arg(line, step.GamePath, logPath));
+                                .arg(line, step.GamePath, ParseLogLine(logLine).Path));
     }
 }
 

@@ -264,10 +264,7 @@ void UninstallModFiles(const TModFolders &folders, const QString &modName, TEngi
 void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 {
     const auto modFile = [&](const TJournalStep &step) {
-        QString relative = paths::storedToNative(ParseLogLine(step.LogLine).Path);
-        while (relative.startsWith(u'/'))
-            relative.remove(0, 1);
-        return folders.ModFolder(journal.ModName) + relative;
+        return folders.ModFolder(journal.ModName) + LogLineRelativePath(step.LogLine);
     };
     // True when an earlier step moved the original at this step's path into the backup store
     // and that backup is gone: a roll-back that was itself interrupted has put the original

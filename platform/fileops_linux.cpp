@@ -242,17 +242,26 @@ QByteArray copyFileToTemp(const QString &from, const QString &to, Status &status
     return temp;
 }
 
+// The text a link holds (its target as written, relative or not).
+Status readLinkText(const QByteArray &link, QByteArray &text)
+{
+    text.resize(4096);
+    const ssize_t n = ::readlink(link.constData(), text.data(), size_t(text.size()));
+    if (n < 0)
+        return fromErrno();
+    if (n >= text.size())
+        return {ENAMETOOLONG};
+    text.truncate(n);
+    return {};
+}
+
 // A link moved to another file system: the same link text at a temporary name beside the
 // target, renamed into place; never the file it points to.
 QByteArray linkToTemp(const QByteArray &source, const QString &to, Status &status)
 {
-    QByteArray text(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(source.constData(), text.data(), size_t(text.size()));
-    if (n < 0 || n >= text.size()) {
-        status = n < 0 ? fromErrno() : Status{ENAMETOOLONG};
+    QByteArray text;
+    if (status = readLinkText(source, text); !status)
         return {};
-    }
-    text.truncate(n);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray temp = tempTemplateBeside(to);
         temp.replace("XXXXXX", QByteArray::number(quint32(::getpid()) ^ quint32(attempt * 7919), 36));
@@ -486,13 +495,9 @@ Status renameNoReplace(const QString &from, const QString &to)
 
 Status copyLink(const QString &from, const QString &to)
 {
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(encoded(from).constData(), target.data(), size_t(target.size()));
-    if (n < 0)
-        return fromErrno();
-    if (n >= target.size())
-        return {ENAMETOOLONG};
-    target.truncate(n);
+    QByteArray target;
+    if (const Status read = readLinkText(encoded(from), target); !read)
+        return read;
     if (const int injected = faulthook::beforeChange(faulthook::Other))
         return {injected};
     const QByteArray link = encoded(to);
