@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     auto *mainForm = new TfrmMainForm(nullptr, args);
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
-    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm);
+    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Jobs(), mainForm);
     frmAbout = new TfrmAbout(mainForm->Dialogs(), mainForm);
 
     LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +
