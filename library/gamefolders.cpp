@@ -23,8 +23,10 @@ QString Canonical(const QString &folder)
 
 QStringList ReadSmallLines(const QString &path)
 {
+    // Only a regular file: opening a FIFO of that name would wait for a writer.
+    const QFileInfo info(path);
     QFile file(path);
-    if (QFileInfo(path).size() > MaxListFile || !file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || info.size() > MaxListFile || !file.open(QIODevice::ReadOnly))
         return {};
     return textfile::splitLines(QString::fromUtf8(file.read(MaxListFile)));
 }
@@ -64,7 +66,7 @@ QString UserConfigFolder()
 bool IsOutsideGameFolder(const QString &folder)
 {
     const QString home = QDir::homePath();
-    QStringList outside = {QStringLiteral("/"), home};
+    QStringList outside = {QDir::rootPath(), home};
     outside += UserDirsFolders(home, UserConfigFolder());
     for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
                                 QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
