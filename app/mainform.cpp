@@ -16,6 +16,7 @@
 #include "i18n/xl8.h"
 #include "jobs/jobrunner.h"
 #include "library/archiveimport.h"
+#include "library/startrepair.h"
 #include "platform/collate.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
@@ -338,17 +339,7 @@ void TfrmMainForm::ConnectJobs()
 // the lists are read, so they show what is really on disk.
 void TfrmMainForm::RecoverAtStart()
 {
-    // Another program holding the lock is running an operation right now: its journal is live.
-    if (!FWriterLock->TryAcquire(0))
-        return;
-    QString text;
-    try {
-        text = RecoverInterrupted(ModFolders);
-        RemoveInterruptedImports(ModFolders.Mods);
-    } catch (const QvoraError &e) {
-        text = e.message();
-    }
-    FWriterLock->Release();
+    const QString text = RepairAtStart(*FWriterLock, ModFolders);
     if (!text.isEmpty())
         ReportRecovery(text);
 }

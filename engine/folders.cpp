@@ -1,6 +1,7 @@
 #include "engine/folders.h"
 
 #include "engine/modname.h"
+#include "platform/collate.h"
 #include "platform/paths.h"
 
 #include <QStringList>
@@ -30,4 +31,9 @@ QString TModFolders::StoredGamePathProblem(const QString &relative) const
     if (parts.size() == 1 && parts.first().compare(QStringLiteral("QVORA.ini"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("it is the settings file");
     return {};
+}
+
+bool IsStoreFolderName(const QString &name)
+{
+    return collate::equalNoCase(name, QStringLiteral("!BACKUP")) || collate::equalNoCase(name, QStringLiteral("!INSTLOGS"));
 }

@@ -25,3 +25,7 @@ struct TModFolders {
     // there, so such a line was not written by this program.
     QString StoredGamePathProblem(const QString &relative) const;
 };
+
+// True for the names of the stores in the mods folder ("!BACKUP", "!INSTLOGS"), letter case
+// aside: such a folder is never a mod.
+bool IsStoreFolderName(const QString &name);

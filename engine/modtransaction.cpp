@@ -28,8 +28,7 @@ TModLists ReadModLists(const TModFolders &folders)
             activated.insert(entry.first.toCaseFolded());
     }
     for (const QString &name : QDir(folders.Mods).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (fileattr::isHiddenName(name) || collate::equalNoCase(name, "!BACKUP") ||
-            collate::equalNoCase(name, "!INSTLOGS") || activated.contains(name.toCaseFolded()))
+        if (fileattr::isHiddenName(name) || IsStoreFolderName(name) || activated.contains(name.toCaseFolded()))
             continue;
         lists.Available << name;
     }

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "engine/activationrecord.h"
+#include "engine/folders.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
@@ -60,7 +61,7 @@ QString ModFolderNameProblem(const QString &name)
 {
     if (name.isEmpty())
         return LookupMessage("The name of a mod cannot be empty.", "strModNameEmpty");
-    if (collate::equalNoCase(name, "!BACKUP") || collate::equalNoCase(name, "!INSTLOGS"))
+    if (IsStoreFolderName(name))
         return FormatMessage(LookupMessage("\"%s\" is the name of a folder in which QVORA keeps its "
                                            "own records; choose another name.", "strModNameReserved"),
                              {name});

@@ -660,7 +660,13 @@ void TestCommandLine::secondProgramDuringABigEnable()
     for (int i = 0; i < files; ++i)
         WriteBytes(g.mods + "Beta/data/f" + QString::number(i) + ".dat", "beta");
     WriteBytes(g.game + "data/f0.dat", "original");
-    const TTree before = TreeOf(g.game, "MODS/");
+    // The game's own files, without the settings file the program writes its window's place to.
+    const auto gameFiles = [&g] {
+        TTree tree = TreeOf(g.game, "MODS/");
+        tree.remove("QVORA.ini");
+        return tree;
+    };
+    const TTree before = gameFiles();
     for (int round = 0; round < 3; ++round) {
         QProcess first;
         Prepare(first, g.game);
@@ -679,5 +685,5 @@ void TestCommandLine::secondProgramDuringABigEnable()
     }
     Run(g.game, {"/da", "/x"});
     QVERIFY(g.Activated().isEmpty());
-    QCOMPARE(TreeOf(g.game, "MODS/"), before);
+    QCOMPARE(gameFiles(), before);
 }
