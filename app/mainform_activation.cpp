@@ -1,6 +1,7 @@
 // Enabling and disabling mods from the main window's lists.
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "app/settings.h"
 #include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
@@ -36,7 +37,9 @@ bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
         scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions(), FScanCache), FScanCache);
     }
 
-    if (!SuppressWarning && !scan.Report.isEmpty()) {
+    // Overlaps that are all byte-identical change nothing: the game folder's settings may let them pass.
+    const bool identicalPass = scan.OnlyIdentical && TGameSettings(ModFolders.Game).SkipIdenticalOverlaps();
+    if (!SuppressWarning && !scan.Report.isEmpty() && !identicalPass) {
         frmFilesAltered->setWindowTitle(
             FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
         frmFilesAltered->mmoFilesAltered->setPlainText(scan.Report);
@@ -109,7 +112,9 @@ bool TfrmMainForm::DisableMod(int TheIndex)
             FScanCache->Forget(modName);
         // Raises before touching anything when a log line is unsafe; the record's write is the
         // disable's commit, inside the engine's transaction.
-        UninstallModFiles(ModFolders, modName, *this, commit);
+        const TUninstallResult result = UninstallModFiles(ModFolders, modName, *this, commit);
+        if (!result.Kept.isEmpty())
+            ReportRecovery(DescribeKeptFiles(modName, result.Kept));
     } else {
         const QString text = FormatMessage(
             LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from the "

@@ -73,6 +73,8 @@ int CarryOut(TfrmMainForm &form, const TCommandLine &line)
         return DisableNamed(form, line.Names);
     if (line.Command == "/da")
         return form.cmdDisableAll->isEnabled() ? form.DisableAll() : -1;
+    if (line.Command == "/c")
+        return form.CheckDeployed();
     if (line.Empty)
         PrintError("The forwarded command line held nothing to carry out.");
     return -1;
@@ -106,7 +108,9 @@ int TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess)
     // One writer per game folder for the whole command: another program changing mods there
     // makes it fail with -1 after a moment, before anything is touched.
     std::optional<TWriterScope> writing;
-    if (line.Command == "/e" || line.Command == "/d" || line.Command == "/da" || line.Command == "/l")
+    // The check reads only, but under the lock it never sees an operation half done.
+    if (line.Command == "/e" || line.Command == "/d" || line.Command == "/da" || line.Command == "/l"
+        || line.Command == "/c")
         writing.emplace(*FWriterLock);
     const int result = CarryOut(*this, line);
     ReportCommandResult(line.Target, result, ownProcess);
