@@ -176,11 +176,14 @@ public:
     }
 
 private:
-    // True when something other than what the enable left stands at the step's path.
+    // True when a file other than what the enable left stands at the step's path. A folder in
+    // the way is no version of a game file: the disable stops at it as it always did, naming it.
     bool Changed(const TJournalStep &step, const QString &gamePath) const
     {
-        return step.Index >= 0 && step.Index < FLines.size()
-               && FFacts.Compare(FLines.at(step.Index), filestat::of(gamePath)) == fsChanged;
+        if (step.Index < 0 || step.Index >= FLines.size())
+            return false;
+        const filestat::Facts now = filestat::of(gamePath);
+        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(step.Index), now) == fsChanged;
     }
 
     // The game path the step's backup belongs at, relative to the game folder.

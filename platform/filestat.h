@@ -11,7 +11,8 @@ struct Facts {
     enum Kind {
         Missing,    // nothing of that name (or a parent is missing or no folder)
         Regular,    // a regular file (a link is never followed: it is Other)
-        Other,      // a folder, a link, a pipe, a device
+        Folder,     // a folder (not a link to one)
+        Other,      // a link, a pipe, a device
         Unreadable, // it could not be examined; Error says why
     };
     Kind Type = Missing;

@@ -18,7 +18,7 @@ Facts of(const QString &path)
         }
         return facts;
     }
-    facts.Type = S_ISREG(st.st_mode) ? Facts::Regular : Facts::Other;
+    facts.Type = S_ISREG(st.st_mode) ? Facts::Regular : S_ISDIR(st.st_mode) ? Facts::Folder : Facts::Other;
     facts.Size = qint64(st.st_size);
     facts.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return facts;

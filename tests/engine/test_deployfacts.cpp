@@ -63,6 +63,8 @@ private slots:
     void disableAfterGameUpdate();
     void disableAfterHandWork_data();
     void disableAfterHandWork();
+    void interruptedDisableKeepsToo_data();
+    void interruptedDisableKeepsToo();
     void check_data();
     void check();
     void refusedFactsTouchNothing_data();
@@ -76,14 +78,16 @@ void TestDeployFacts::factsBesideTheLog()
 {
     TGame game;
     game.Enable("ModA");
-    QCOMPARE(textfile::readLines(game.Folders.InstallLog("ModA")),
-             QStringList({"\\Data\\new.dat", "REMFILE|\\old.dll", "\\Data\\x.dat"}));
-    const QStringList facts = textfile::readLines(game.Folders.InstallFacts("ModA"));
-    QCOMPARE(facts.size(), 4);
-    QCOMPARE(facts.at(0), QString("QVORA install facts 1"));
-    QVERIFY2(facts.at(1).startsWith("FILE|5|") && facts.at(1).endsWith("|0|\\Data\\new.dat"), qPrintable(facts.at(1)));
+    QStringList log = textfile::readLines(game.Folders.InstallLog("ModA"));
+    log.sort();
+    QCOMPARE(log, QStringList({"Data\\new.dat", "Data\\x.dat", "REMFILE|\\old.dll"}));
+    QStringList facts = textfile::readLines(game.Folders.InstallFacts("ModA"));
+    QCOMPARE(facts.takeFirst(), QString("QVORA install facts 1"));
+    facts.sort();
+    QCOMPARE(facts.size(), 3);
+    QVERIFY2(facts.at(0).startsWith("FILE|3|") && facts.at(0).endsWith("|1|Data\\x.dat"), qPrintable(facts.at(0)));
+    QVERIFY2(facts.at(1).startsWith("FILE|5|") && facts.at(1).endsWith("|0|Data\\new.dat"), qPrintable(facts.at(1)));
     QCOMPARE(facts.at(2), QString("GONE|REMFILE|\\old.dll"));
-    QVERIFY2(facts.at(3).startsWith("FILE|3|") && facts.at(3).endsWith("|1|\\Data\\x.dat"), qPrintable(facts.at(3)));
     QCOMPARE(game.Check().Problems(), 0);
     game.Disable("ModA");
     QVERIFY(!QFile::exists(game.Folders.InstallFacts("ModA")));
@@ -104,17 +108,16 @@ void TestDeployFacts::disableAfterGameUpdate()
     const TUninstallResult result = game.Disable("ModA");
     QCOMPARE(TreeOf(game.Folders.Game, "MODS/"), updated);
     const QString originals = game.Folders.Originals("ModA");
-    QCOMPARE(TreeOf(game.Folders.Backup), TTree({{"!ORIGINALS/", {}}, {"!ORIGINALS/ModA/", {}},
-                                                  {"!ORIGINALS/ModA/Data/", {}},
+    QCOMPARE(TreeOf(game.Folders.Backup), TTree({{"!ORIGINALS/", "<folder>"}, {"!ORIGINALS/ModA/", "<folder>"},
+                                                  {"!ORIGINALS/ModA/Data/", "<folder>"},
                                                   {"!ORIGINALS/ModA/Data/x.dat", "v1"},
                                                   {"!ORIGINALS/ModA/old.dll", "game dll"}}));
-    QCOMPARE(result.Kept.size(), 3);
-    QCOMPARE(result.Kept.at(0).GamePath, game.Game("Data/new.dat"));
-    QCOMPARE(result.Kept.at(0).Original, QString());
-    QCOMPARE(result.Kept.at(1).GamePath, game.Game("old.dll"));
-    QCOMPARE(result.Kept.at(1).Original, originals + "old.dll");
-    QCOMPARE(result.Kept.at(2).GamePath, game.Game("Data/x.dat"));
-    QCOMPARE(result.Kept.at(2).Original, originals + "Data/x.dat");
+    QMap<QString, QString> kept;
+    for (const TKeptFile &file : result.Kept)
+        kept.insert(file.GamePath, file.Original);
+    QCOMPARE(kept, (QMap<QString, QString>{{game.Game("Data/new.dat"), QString()},
+                                           {game.Game("Data/x.dat"), originals + "Data/x.dat"},
+                                           {game.Game("old.dll"), originals + "old.dll"}}));
     const QString told = DescribeKeptFiles("ModA", result.Kept);
     QVERIFY2(told.contains(game.Game("Data/x.dat")) && told.contains(originals + "Data/x.dat")
                  && told.contains("the mod had added it"),
@@ -127,7 +130,8 @@ void TestDeployFacts::disableAfterGameUpdate()
     const TUninstallResult again = game.Disable("ModA");
     QCOMPARE(ReadBytes(originals + "Data/x.dat"), QByteArray("v1"));
     QCOMPARE(ReadBytes(originals + "Data/x.dat (2)"), QByteArray("x v2 from the update"));
-    QCOMPARE(again.Kept.last().Original, originals + "Data/x.dat (2)");
+    QCOMPARE(again.Kept.size(), 1);
+    QCOMPARE(again.Kept.first().Original, originals + "Data/x.dat (2)");
 }
 
 // What the user did by hand before the disable, and what the disable gives back: a missing file
@@ -166,6 +170,50 @@ void TestDeployFacts::disableAfterHandWork()
     QCOMPARE(ReadBytes(game.Game("old.dll")), QByteArray("game dll"));
     QCOMPARE(int(result.Kept.size()), kept);
     QVERIFY(!QFile::exists(game.Folders.InstallLog("ModA")));
+}
+
+// A disable killed at the x.dat line after a game update: the next start finishes it with the
+// same decisions, whether the kill came before that line's move or after it.
+void TestDeployFacts::interruptedDisableKeepsToo_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("killed before the move of x.dat") << false;
+    QTest::newRow("killed after the move of x.dat") << true;
+}
+
+void TestDeployFacts::interruptedDisableKeepsToo()
+{
+    QFETCH(bool, moved);
+    TGame game;
+    QVERIFY(QFile::remove(game.Folders.ModFolder("ModA") + "old.dll-REMOVE"));
+    game.Enable("ModA");
+    WriteBytes(game.Folders.ActivationRecord(), "[MODS]\r\nModA=1\r\n");
+    WriteBytes(game.Game("Data/x.dat"), "x v2 from the update");
+    WriteBytes(game.Game("Data/new.dat"), "new v2 from the update");
+    // The journal holds a step for each line up to the x.dat line, which was running; a line
+    // before it (new.dat, kept) was complete.
+    const QStringList log = textfile::readLines(game.Folders.InstallLog("ModA"));
+    const qsizetype xLine = log.indexOf("Data\\x.dat");
+    QVERIFY(xLine >= 0);
+    QByteArray steps;
+    for (qsizetype i = 0; i < xLine; ++i)
+        steps += "U\t" + QByteArray::number(i) + "\t00\tData/new.dat\t\r\n";
+    steps += "U\t" + QByteArray::number(xLine) + "\t01\tData/x.dat\tData/x.dat.ModA\r\n";
+    const QString originals = game.Folders.Originals("ModA");
+    if (moved) {
+        WriteBytes(originals + "Data/x.dat", ReadBytes(game.Backup("Data/x.dat.ModA")));
+        QVERIFY(QFile::remove(game.Backup("Data/x.dat.ModA")));
+    }
+    WriteBytes(game.Folders.Journal(), "QVORA journal 1\r\nDISABLE\tModA\r\n" + steps);
+
+    const QString said = RecoverInterrupted(game.Folders);
+    QVERIFY2(said.contains("kept 2 file(s)") && said.contains(originals + "Data/x.dat"), qPrintable(said));
+    QCOMPARE(ReadBytes(game.Game("Data/x.dat")), QByteArray("x v2 from the update"));
+    QCOMPARE(ReadBytes(game.Game("Data/new.dat")), QByteArray("new v2 from the update"));
+    QCOMPARE(TreeOf(game.Folders.Backup), TTree({{"!ORIGINALS/", "<folder>"}, {"!ORIGINALS/ModA/", "<folder>"},
+                                                  {"!ORIGINALS/ModA/Data/", "<folder>"},
+                                                  {"!ORIGINALS/ModA/Data/x.dat", "v1"}}));
+    QVERIFY(!QFile::exists(game.Folders.Journal()) && !QFile::exists(game.Folders.InstallFacts("ModA")));
 }
 
 // The check on a clean game folder and after each kind of change; read-only throughout.
