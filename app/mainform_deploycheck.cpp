@@ -20,7 +20,7 @@ int TfrmMainForm::CheckDeployed()
     }
     const QString text = DescribeDeployReport(report);
     // A command line's findings go to standard error, one a line; its result line counts them.
-    if (!FCommandLine.Empty || IsHeadless()) {
+    if (!FCommandLine.Empty) {
         for (const QString &line : text.split(u'\n'))
             PrintError(line);
     } else {

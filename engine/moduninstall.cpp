@@ -96,7 +96,8 @@ public:
 
     // A step that was complete before an interruption. A file it kept is still reported:
     // it differs from the mod's copy and its original (if it had one) is in the originals
-    // folder.
+    // folder. (An original that an earlier disable left there can make a file this step put
+    // back look kept: the report then names a file that is there all the same.)
     void NoteDone(const TJournalStep &step)
     {
         const QString gamePath = FFolders.Game + step.GamePath;
