@@ -233,8 +233,10 @@ private:
                     throw QvoraError(FormatMessage(
                         LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
                         {oldest.From, oldest.To, copied.Reason()}));
-                // The copy as it stands now, its modification time taken from the mod file.
-                facts.append(InstalledFactLine(oldest.LogLine, filestat::of(oldest.To), oldest.GameExisted));
+                // The copy as it stands now, its modification time taken from the mod file. A
+                // copy that cannot be examined gets no fact: unknown, never "changed".
+                if (const filestat::Facts copy = filestat::of(oldest.To); copy.Type == filestat::Facts::Regular)
+                    facts.append(InstalledFactLine(oldest.LogLine, copy, oldest.GameExisted));
             } else if (ParseLogLine(oldest.LogLine).Kind == lkRemoval) {
                 facts.append(RemovedFactLine(oldest.LogLine));
             }
