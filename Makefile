@@ -1,17 +1,26 @@
 # Two entry points on a fresh Debian 12 machine: `make run` and `make test`.
 BUILD ?= build
 DEMO_COPY ?= $(BUILD)/demo-game
-PACKAGES := g++ cmake ninja-build ccache qt6-base-dev libarchive-dev xvfb xauth dbus make
+# The install test validates the desktop entry, the metainfo and the manual page with the
+# tools of desktop-file-utils, appstream and man-db.
+PACKAGES := g++ cmake ninja-build ccache qt6-base-dev libarchive-dev xvfb xauth dbus make \
+            desktop-file-utils appstream man-db
+# make package builds a Debian package (dpkg-shlibdeps reads its dependencies from the
+# executable) and checks it with lintian.
+PACKAGE_PACKAGES := dpkg-dev file lintian
+# make install: PREFIX is where the program lives, DESTDIR a staging root in front of it.
+PREFIX ?= /usr/local
+DESTDIR ?=
 # The libFuzzer build needs clang and its fuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
 # The archive benchmark measures against unzip; the command-line one takes peak memory from time.
 BENCH_PACKAGES := unzip time
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := ini language installlog journal recovery profile versionfile
+FUZZ_TARGETS := ini language installlog journal recovery profile versionfile steam
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test bench fuzz crash-long clean
+.PHONY: deps build run test install package bench fuzz crash-long clean
 
 # Installs whichever of the packages named in $(1) are missing.
 define install_missing
@@ -41,6 +50,16 @@ run: build
 	  echo "No display found: run it as  xvfb-run -a make run  or from a desktop session."; exit 1; \
 	fi
 	cd "$(DEMO_COPY)" && "$(CURDIR)/$(BUILD)/qvora"
+
+# The program, its desktop entry, icons, metainfo, manual page and language files.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# build/qvora_<version>_<arch>.deb, installed by  sudo apt install ./build/qvora_*.deb
+package: build
+	$(call install_missing,$(PACKAGE_PACKAGES))
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/qvora_*.deb
 
 # Every test, then a few seconds of each fuzz target where clang is at hand.
 test: build

@@ -38,7 +38,7 @@ struct TInstanceState {
     bool registered = false;
     QPointer<QLocalServer> server;
     std::function<void()> raiseWindow;
-    std::function<int(const QStringList &)> processParams;
+    TForwardedParams processParams;
 };
 
 TInstanceState &instanceState()
@@ -114,14 +114,15 @@ void serveConnection(QLocalSocket *socket)
         appendLe32(taken, 1);
         socket->write(taken);
         socket->flush();
-        // The command may open modal windows whose loops deliver this socket's signals:
-        // it must outlive the command.
+        // The command waits behind the work already under way and is answered when it has
+        // been carried out: the socket must outlive it.
         connection->busy = true;
         const QPointer<QLocalSocket> alive(socket);
-        const TCopyDataReply reply = CopyDataHook(message);
-        connection->busy = false;
-        if (alive)
-            answer(socket, reply, true);
+        CopyDataHook(message, [alive, connection](const TCopyDataReply &reply) {
+            connection->busy = false;
+            if (alive)
+                answer(alive, reply, true);
+        });
     };
     QObject::connect(socket, &QLocalSocket::readyRead, socket, onData);
     QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, connection] {
@@ -261,6 +262,15 @@ void ReleaseInstance()
 void InstallCopyDataHook(std::function<void()> raiseWindow,
                          std::function<int(const QStringList &)> processParams)
 {
+    InstallCopyDataHook(std::move(raiseWindow),
+                        TForwardedParams([processParams = std::move(processParams)](
+                                             const QStringList &params, const std::function<void(int)> &done) {
+                            done(processParams(params));
+                        }));
+}
+
+void InstallCopyDataHook(std::function<void()> raiseWindow, TForwardedParams processParams)
+{
     TInstanceState &state = instanceState();
     state.raiseWindow = std::move(raiseWindow);
     state.processParams = std::move(processParams);
@@ -276,27 +286,33 @@ void RemoveCopyDataHook()
     state.processParams = nullptr;
 }
 
-TCopyDataReply CopyDataHook(const TCopyData &message)
+void CopyDataHook(const TCopyData &message, const std::function<void(const TCopyDataReply &)> &answered)
 {
     const TInstanceState &state = instanceState();
     // Copies: the window may remove its hook while the command runs.
     const auto raiseWindow = state.raiseWindow;
     const auto processParams = state.processParams;
-    if (!processParams)
-        return {};
+    if (!processParams) {
+        answered({});
+        return;
+    }
     QStringList params;
     const TForwardKind kind = ReceiveForwardedParams(message, params);
-    if (kind == fkInvalid)
-        return {};
+    if (kind == fkInvalid) {
+        answered({});
+        return;
+    }
     if (raiseWindow)
         raiseWindow();
-    if (kind == fkRaiseOnly)
-        return {1, -1};
+    if (kind == fkRaiseOnly) {
+        answered({1, -1});
+        return;
+    }
     try {
-        return {1, processParams(params)};
+        processParams(params, [answered](int result) { answered({1, result}); });
     } catch (const std::exception &error) {
         PrintError(QString::fromUtf8(error.what()));
-        return {};
+        answered({});
     }
 }
 

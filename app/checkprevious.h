@@ -59,16 +59,23 @@ bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &re
 // when the record cannot be opened.
 void ReleaseInstance();
 
+// Carries out a forwarded command line, at once or later (behind work under way), and then
+// calls done with its result, on the same thread.
+using TForwardedParams = std::function<void(const QStringList &, const std::function<void(int)> &done)>;
+
 // Until a hook is installed, incoming command lines wait. processParams carries out a
 // forwarded command line (the main window reports its result over D-Bus itself, without
-// printing it) and returns the result; it must not raise.
+// printing it); it must not raise. The sender waits for the result as long as that takes.
+void InstallCopyDataHook(std::function<void()> raiseWindow, TForwardedParams processParams);
+// The same for a command line carried out at once: processParams returns its result.
 void InstallCopyDataHook(std::function<void()> raiseWindow,
                          std::function<int(const QStringList &)> processParams);
 void RemoveCopyDataHook();
 // Handles one forwarded command line with the installed hook: raises the window, then
-// carries out the strings if any were sent. Handled is 0 when no hook is installed or the
-// message is not a valid forwarded command line; nothing is carried out then.
-TCopyDataReply CopyDataHook(const TCopyData &message);
+// carries out the strings if any were sent, and calls answered with the reply once they have
+// been. Handled is 0 when no hook is installed or the message is not a valid forwarded
+// command line; nothing is carried out then.
+void CopyDataHook(const TCopyData &message, const std::function<void(const TCopyDataReply &)> &answered);
 // Unpacks the strings up to the first empty one, never reading beyond cbData bytes, and
 // drops every "/x" (any case), so that a forwarded command line never closes the
 // running instance.

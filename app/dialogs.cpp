@@ -1,4 +1,6 @@
 #include "app/dialogs.h"
+
+#include "app/application.h"
 #include "app/lazyfiledialog.h"
 #include "base/console.h"
 
@@ -144,6 +146,11 @@ bool TQtDialogs::Progress(QWidget *parent, const QString &title, const QString &
     // A modal progress window lets its own Cancel button be pressed in setValue.
     FProgress->setValue(std::clamp(percent, 0, 99));
     return !FProgress->wasCanceled();
+}
+
+void TQtDialogs::ShowError(const QString &text)
+{
+    TApplication::ShowError(text);
 }
 
 void TQtDialogs::EndProgress()

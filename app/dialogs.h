@@ -39,6 +39,9 @@ public:
     virtual bool Progress(QWidget *parent, const QString &title, const QString &text, int percent) = 0;
     // The operation is over: the progress window closes.
     virtual void EndProgress() = 0;
+    // An error that ended an action or a command: standard error, and a message box where
+    // there is a screen.
+    virtual void ShowError(const QString &text) = 0;
 };
 
 // Hides the completion pop-ups of a window's fields. A file dialog that closes while its file
@@ -72,6 +75,7 @@ public:
     QString PickFolder(const QString &prompt, const QString &startFolder) override;
     bool Progress(QWidget *parent, const QString &title, const QString &text, int percent) override;
     void EndProgress() override;
+    void ShowError(const QString &text) override;
 
 private:
     std::unique_ptr<QProgressDialog> FProgress;

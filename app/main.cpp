@@ -1,14 +1,21 @@
-// Program entry: single-instance claim, the windows, the language file, the message loop.
+// Program entry: --help and --version, the game folder, single-instance claim, the windows,
+// the language file, the message loop.
 #include "app/application.h"
 #include "app/checkprevious.h"
+#include "app/dialogs.h"
+#include "app/gamefolderdialog.h"
 #include "app/mainform.h"
 #include "app/modfldrsel.h"
+#include "app/usage.h"
 #include "base/console.h"
 #include "base/error.h"
 #include "engine/filesaltered.h"
+#include "i18n/format.h"
+#include "i18n/languagechoice.h"
 #include "i18n/translate.h"
 #include "i18n/xl8.h"
 #include "library/find.h"
+#include "library/gamefolders.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
 #include "snapshot/compare.h"
@@ -16,8 +23,21 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    // Answered before anything else: they need no display and concern no running instance.
+    switch (InfoRequest(argc, argv)) {
+    case TInfoRequest::Help:
+        std::fputs(UsageText().constData(), stdout);
+        return 0;
+    case TInfoRequest::Version:
+        std::fputs(VersionText().constData(), stdout);
+        return 0;
+    case TInfoRequest::None:
+        break;
+    }
     // Qt aborts obscurely without a display; say what to do instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -34,6 +54,34 @@ int main(int argc, char **argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName("Modvane");
     const QStringList args = QApplication::arguments().mid(1);
+    LanguageFile = OpenLanguageFile(ChooseLanguageFile(
+        paths::withTrailingSlash(QCoreApplication::applicationDirPath()), MessagesLocale()));
+
+    // Started from the desktop's menu the working folder is the home folder: nothing may be
+    // created there, so the game folder is asked for first, and a script is refused.
+    const QString startFolder = QDir::currentPath();
+    if (IsOutsideGameFolder(startFolder)) {
+        if (!args.isEmpty()) {
+            PrintError(OutsideGameFolderRule(startFolder));
+            PrintCommandResult(-1);
+            return 1;
+        }
+        if (IsHeadless()) {
+            PrintError(OutsideGameFolderRule(startFolder) + " " +
+                       LookupMessage("There is no screen to ask for the game folder on.", "strNoScreenForGameFolder"));
+            return 1;
+        }
+        TQtDialogs dialogs;
+        const std::optional<QString> chosen = GameFolderToStartIn(dialogs, startFolder);
+        if (!chosen)
+            return 0;
+        if (!QDir::setCurrent(*chosen)) {
+            PrintError(FormatMessage(LookupMessage("Cannot change into the game folder \"%s\".",
+                                                   "strCannotEnterGameFolder"),
+                                     {*chosen}));
+            return 1;
+        }
+    }
     const QString game = paths::withTrailingSlash(QDir::currentPath());
 
     int forwardedResult = -1;
@@ -52,11 +100,9 @@ int main(int argc, char **argv)
     auto *mainForm = new TfrmMainForm(nullptr, args);
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
-    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm);
+    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Jobs(), mainForm);
     frmAbout = new TfrmAbout(mainForm->Dialogs(), mainForm);
 
-    LanguageFile = OpenLanguageFile(paths::withTrailingSlash(QCoreApplication::applicationDirPath()) +
-                                    "QVORA.lng");
     if (LanguageFile)
         TranslateForms({mainForm, frmFilesAltered, frmFind, frmCompare, frmAbout}, *LanguageFile);
 

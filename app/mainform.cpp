@@ -14,6 +14,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "jobs/jobrunner.h"
 #include "library/archiveimport.h"
 #include "platform/collate.h"
 #include "platform/fileattr.h"
@@ -53,7 +54,9 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
     }
     FDialogs = dialogs;
     frmMainForm = this;
+    FJobs = new TJobRunner(this);
     CreateComponents();
+    ConnectJobs();
     // The secondary windows live as long as the main window.
     frmFilesAltered = new TfrmFilesAltered(this);
     try {
@@ -67,6 +70,8 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
 
 TfrmMainForm::~TfrmMainForm()
 {
+    // A job still running ends (an enable is put back) before the window it reports to goes.
+    delete FJobs;
     FormDestroy();
     if (frmFilesAltered && frmFilesAltered->parent() == this)
         frmFilesAltered = nullptr;
@@ -128,14 +133,14 @@ void TfrmMainForm::InstallForwardedCommandHook()
             raise();
             activateWindow();
         },
-        [this](const QStringList &params) {
+        TForwardedParams([this](const QStringList &params, const std::function<void(int)> &done) {
             try {
-                return ProcessParams(params, false);
+                ProcessParams(params, false, done);
             } catch (const QvoraError &e) {
                 TApplication::ShowError(e.message());
-                return -1;
+                done(-1);
             }
-        });
+        }));
 }
 
 // The backup store and the install-log folder, hidden.
@@ -238,6 +243,14 @@ void TfrmMainForm::FormActivate()
 
 void TfrmMainForm::closeEvent(QCloseEvent *event)
 {
+    // Work under way is stopped first (an enable is put back, a disable finishes its mod, the
+    // jobs still waiting end unrun) and the window closes when it has ended.
+    if (FJobs->Busy()) {
+        FCloseWhenIdle = true;
+        FJobs->CancelAll();
+        event->ignore();
+        return;
+    }
     if (!FClosed)
         FormClose();
     event->accept();
@@ -288,43 +301,37 @@ bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmMainForm::Begin(int maximum)
+void TfrmMainForm::CloseWhenIdle()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    pbProgress->setRange(0, std::max(maximum, 0));
-    pbProgress->setValue(0);
-    pbProgress->show();
-    FProgressDone = 0;
-    FProgressShown.start();
-    sbStatus->repaint();
+    if (FJobs->Busy())
+        FCloseWhenIdle = true;
+    else
+        close();
 }
 
-// The work holds the window's thread: the bar is painted at once, a few times a second, so
-// that it moves without running other events in the middle of the work.
-void TfrmMainForm::Step()
+void TfrmMainForm::ConnectJobs()
 {
-    ++FProgressDone;
-    if (FProgressShown.elapsed() < ProgressPaintMs)
-        return;
-    FProgressShown.restart();
-    pbProgress->setValue(std::min(FProgressDone, pbProgress->maximum()));
-    pbProgress->repaint();
-}
-
-void TfrmMainForm::End()
-{
-    pbProgress->hide();
-    QApplication::restoreOverrideCursor();
-}
-
-bool TfrmMainForm::Interrupted()
-{
-    return FTermSignals && FTermSignals->Pending();
-}
-
-void TfrmMainForm::Notice(const QString &text)
-{
-    ReportRecovery(text);
+    connect(FJobs, &TJobRunner::Progress, this, [this](qint64 done, qint64 total) {
+        if (!FBusyCursor) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            FBusyCursor = true;
+        }
+        pbProgress->show();
+        pbProgress->setRange(0, int(std::clamp<qint64>(total, 0, INT_MAX)));
+        pbProgress->setValue(int(std::clamp<qint64>(done, 0, INT_MAX)));
+    });
+    connect(FJobs, &TJobRunner::Status, this, [this](const QString &text) { SetStatusText(text); });
+    connect(FJobs, &TJobRunner::JobEnded, this, [this] {
+        pbProgress->hide();
+        if (FBusyCursor) {
+            QApplication::restoreOverrideCursor();
+            FBusyCursor = false;
+        }
+    });
+    connect(FJobs, &TJobRunner::BusyChanged, this, [this](bool busy) {
+        if (!busy && FCloseWhenIdle)
+            close();
+    });
 }
 
 // An enable or disable that a crash, a kill or a power cut interrupted is put right before

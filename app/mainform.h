@@ -5,6 +5,7 @@
 #include "app/lazyfiledialog.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
+#include "engine/modtransaction.h"
 #include "engine/writerlock.h"
 #include "watch/directorywatch.h"
 
@@ -27,6 +28,9 @@ class QPushButton;
 class QStatusBar;
 class TDialogs;
 class TermSignals;
+class TJobContext;
+class TJobRunner;
+class TShellUi;
 
 // The four folders, set once by the main window's creation and read everywhere.
 extern TModFolders ModFolders;
@@ -62,7 +66,7 @@ private:
     TfrmMainForm *FForm;
 };
 
-class TfrmMainForm : public QWidget, private TEngineProgress {
+class TfrmMainForm : public QWidget {
     Q_OBJECT
 public:
     // dialogs answers every question the window asks (message boxes, file dialogs);
@@ -119,28 +123,36 @@ public:
 
     TDirectoryWatch *FDirectoryWatch = nullptr;
 
+    // What a job that carries out an action ends with, on the window's thread: the action's
+    // result (a count, or -1 when it failed).
+    using TResult = std::function<void(int)>;
+
     // Lists and status.
     void RefreshLists();
     void ShowModSummaryStatus();
-    bool EnableMod(int TheIndex, bool SuppressWarning);
-    // Runs work, which enables several mods in a row, with the writer lock held throughout and
-    // each activated mod's install log read once for all the conflict scans.
-    void EnableSeveral(const std::function<void()> &work);
-    bool DisableMod(int TheIndex);
-    int DisableAll();
+    // Each of these queues a job behind the running ones; done hears its result. The lists are
+    // read afresh when it has ended.
+    // Enables the named available mods in order; the first that fails ends the run.
+    void EnableMods(const QStringList &names, bool SuppressWarning, const TResult &done = {});
+    // Disables the named activated mods, later-activated first.
+    void DisableMods(const QStringList &names, const TResult &done = {});
+    // Disables every activated mod; the result: how many are still activated.
+    void DisableAll(const TResult &done = {});
+    // The runner that carries out the window's actions and the commands, one at a time.
+    TJobRunner &Jobs() { return *FJobs; }
     void SetHyperlinkFont(QLabel *TheLabel);
     void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);
 
     // Profiles and export.
-    int LoadProfile(const QString &TheFileName, bool SuppressErrMsg);
+    void LoadProfile(const QString &TheFileName, bool SuppressErrMsg, const TResult &done = {});
     int SaveProfile(const QString &TheFileName);
     QString ExportText() const;
 
-    // Command line: carries one command line out and returns its result. ownProcess: the
+    // Command line: queues one command line's job; done hears its result. ownProcess: the
     // arguments this process was started with (the result goes to standard output, "/x"
     // closes the window afterwards). Raises QvoraError when a "/h" value is not an integer.
-    int ProcessParams(const QStringList &TheParams, bool ownProcess = false);
-    int RunCommandLine(const TCommandLine &line, bool ownProcess);
+    void ProcessParams(const QStringList &TheParams, bool ownProcess = false, const TResult &done = {});
+    void RunCommandLine(const TCommandLine &line, bool ownProcess, const TResult &done = {});
 
     // Event handlers.
     void FormKeyDown(int key);
@@ -259,16 +271,23 @@ private:
     void lvAvailMouseMove(TModListView *list, const QPoint &pos);
     bool ShowInfoTip(TModListView *list, QEvent *event);
     void ImportFolders(const QStringList &sources, bool copy);
+    // Runs a file operation on mod folders as a job with the writer lock held; done hears
+    // whether everything was done.
+    void SubmitFileJob(const std::function<bool(TShellUi &)> &operation, const std::function<void(bool)> &done);
     void CreateArchiveImport();
     void ShowRefusal(const QString &text);
     void OpenDocumentation(TModListView *list, const QString &fileName);
 
-    // Progress of the engine's long operations: the bar and the busy cursor.
-    void Begin(int maximum) override;
-    void Step() override;
-    void End() override;
-    bool Interrupted() override;
-    void Notice(const QString &text) override;
+    // A job of the engine's transaction: work runs on the runner's thread with the writer lock
+    // held and returns the action's result.
+    using TModWork = std::function<int(TModTransaction &, const TJobContext &)>;
+    void SubmitModJob(const TModWork &work, const TResult &done);
+    // The transaction's questions, asked on the window's thread while the job waits.
+    TModQuestions ModQuestions(const TJobContext &context);
+    // The progress bar and the busy cursor follow the runner.
+    void ConnectJobs();
+    // Closes the window once the runner has no job left.
+    void CloseWhenIdle();
 
     std::unique_ptr<TDialogs> FOwnDialogs;
     TDialogs *FDialogs;
@@ -279,10 +298,10 @@ private:
     bool FRefreshAfterEdit = false;
     std::unique_ptr<TWriterLock> FWriterLock;
     const TermSignals *FTermSignals = nullptr;
-    TScanCache *FScanCache = nullptr; // while EnableSeveral runs
-    int FProgressDone = 0;          // steps of the running operation
-    QElapsedTimer FProgressShown;   // since the bar was last painted
-    static constexpr qint64 ProgressPaintMs = 40;
+    TJobRunner *FJobs;
+    // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
+    bool FCloseWhenIdle = false;
+    bool FBusyCursor = false; // set while a job reports progress
 };
 
 extern TfrmMainForm *frmMainForm;

@@ -1,153 +1,146 @@
-// Enabling and disabling mods from the main window's lists.
+// Enabling and disabling mods from the main window's lists: each action is a job on the
+// runner; the engine's transaction does the work under the writer lock, and the window reads
+// the lists afresh when it has ended.
+#include "app/application.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
-#include "engine/modcheck.h"
-#include "engine/modname.h"
+#include "engine/writerlock.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "platform/fileops.h"
+#include "jobs/engineprogress.h"
+#include "platform/termsignals.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 
-bool TfrmMainForm::EnableMod(int TheIndex, bool SuppressWarning)
+TModQuestions TfrmMainForm::ModQuestions(const TJobContext &context)
 {
-    const QString modName = lvAvail->item(TheIndex)->text();
-    const QString modFolder = ModFolders.ModFolder(modName);
-    const TWriterScope writing(*FWriterLock);
-    // The mod's tree is read once: what is checked and scanned is what gets installed.
-    const TFolderTree modTree = ReadFolderTree(modFolder);
-    // Refused before anything is touched: bad names, case twins, special files, forbidden places.
-    CheckModTree(ModFolders, modName, ActivatedCaptions(), modTree);
-    SetStatusText(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
-
-    TConflictScan scan;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct RestoreCursor {
-            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        scan = ScanModConflicts(ModFolders, modTree, LoggedMods(ModFolders, ActivatedCaptions(), FScanCache), FScanCache);
-    }
-
-    // Overlaps that are all byte-identical change nothing: the game folder's settings may let them pass.
-    const bool identicalPass = scan.OnlyIdentical && TGameSettings(ModFolders.Game).SkipIdenticalOverlaps();
-    if (!SuppressWarning && !scan.Report.isEmpty() && !identicalPass) {
-        frmFilesAltered->setWindowTitle(
-            FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
-        frmFilesAltered->mmoFilesAltered->setPlainText(scan.Report);
-        frmFilesAltered->move(geometry().center() - frmFilesAltered->rect().center());
-        QApplication::beep();
-        if (!FDialogs->ExecWarning(frmFilesAltered, scan.Report))
-            return false;
-    }
-
-    // The record's write is the enable's commit: it happens inside the engine's transaction.
-    const QStringList activated = ActivatedCaptions() << modName;
-    InstallModFiles(ModFolders, modTree, modName, *this, [&] {
-        TActivationRecord(ModFolders.Mods).CommitEnable(activated, modName, scan.ConflictingMods);
-    });
-
-    delete lvAvail->takeItem(TheIndex);
-    lvActiv->addItem(modName);
-    lvActiv->scrollToItem(lvActiv->item(lvActiv->count() - 1));
-
-    lvAvail->viewport()->update();
-    lvActiv->viewport()->update();
-    UpdateButtons();
-    return true;
-}
-
-void TfrmMainForm::EnableSeveral(const std::function<void()> &work)
-{
-    // Nested inside another run of enables: that one's cache serves.
-    if (FScanCache) {
-        work();
-        return;
-    }
-    const TWriterScope writing(*FWriterLock);
-    TScanCache cache;
-    FScanCache = &cache;
-    const auto done = qScopeGuard([this] { FScanCache = nullptr; });
-    work();
-}
-
-bool TfrmMainForm::DisableMod(int TheIndex)
-{
-    const QString modName = lvActiv->item(TheIndex)->text();
-    SetStatusText(FormatMessage(LookupMessage("Disabling %s...", "strDisablingMod"), {modName}));
-    const TWriterScope writing(*FWriterLock);
-
-    TActivationRecord record(ModFolders.Mods);
-    const QString overwriters = record.Overwriters(modName);
-    if (!overwriters.isEmpty()) {
-        const QString text = FormatMessage(
-            LookupMessage("\"%0:s\" cannot be disabled as %1:s has overwritten files and must be "
-                          "removed first.",
-                          "strCannotBeDisabled"),
-            {modName, TActivationRecord::ShowList(overwriters)});
-        FDialogs->MessageBox(this, text, LookupMessage("Mod cannot be disabled!", "strCannotBeDisabledTitle"),
-                             TDialogs::btOk, TDialogs::icError);
-        return false;
-    }
-
-    const auto commit = [&] {
-        QStringList remaining = ActivatedCaptions();
-        remaining.removeAt(TheIndex);
-        record.CommitDisable(remaining, modName);
+    TModQuestions questions;
+    questions.ConfirmConflicts = [this, &context](const QString &modName, const QString &report) {
+        return context.Ask([&] {
+                   frmFilesAltered->setWindowTitle(
+                       FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
+                   frmFilesAltered->mmoFilesAltered->setPlainText(report);
+                   frmFilesAltered->move(geometry().center() - frmFilesAltered->rect().center());
+                   QApplication::beep();
+                   return int(FDialogs->ExecWarning(frmFilesAltered, report));
+               }) != 0;
     };
-    // A name from a hand-edited record that no folder could have never leads to a path: it is
-    // treated as a mod without a log.
-    if (IsRecordableModName(modName) && fileops::fileExists(ModFolders.InstallLog(modName))) {
-        // Disables that a command held back reach the file before any game file changes.
-        record.WriteDeferred();
-        if (FScanCache)
-            FScanCache->Forget(modName);
-        // Raises before touching anything when a log line is unsafe; the record's write is the
-        // disable's commit, inside the engine's transaction.
-        const TUninstallResult result = UninstallModFiles(ModFolders, modName, *this, commit);
-        if (!result.Kept.isEmpty())
-            ReportRecovery(DescribeKeptFiles(modName, result.Kept));
-    } else {
-        const QString text = FormatMessage(
-            LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from the "
-                          "game! Do you want to remove this mod from the activated list?",
-                          "strNoInstLog"),
-            {modName});
-        if (FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
-                                 TDialogs::btYesNo, TDialogs::icWarning) != TDialogs::anYes)
-            return false;
-        // Nothing but the record changes: a command holding the record writes a run of these at once.
-        if (!record.DeferDisable(modName))
-            commit();
-    }
-
-    delete lvActiv->takeItem(TheIndex);
-    if (fileops::folderExists(ModFolders.ModFolder(modName)) && IndexOfAvail(modName) < 0)
-        AddAvailItem(modName);
-
-    lvAvail->viewport()->update();
-    lvActiv->viewport()->update();
-    UpdateButtons();
-    return true;
+    questions.ConfirmWithoutLog = [this, &context](const QString &modName) {
+        return context.Ask([&] {
+                   const QString text = FormatMessage(
+                       LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from the "
+                                     "game! Do you want to remove this mod from the activated list?",
+                                     "strNoInstLog"),
+                       {modName});
+                   return int(FDialogs->MessageBox(this, text,
+                                                   LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
+                                                   TDialogs::btYesNo, TDialogs::icWarning));
+               }) == TDialogs::anYes;
+    };
+    questions.CannotDisable = [this, &context](const QString &modName, const QString &overwriters) {
+        context.Ask([&] {
+            const QString text = FormatMessage(
+                LookupMessage("\"%0:s\" cannot be disabled as %1:s has overwritten files and must be "
+                              "removed first.",
+                              "strCannotBeDisabled"),
+                {modName, TActivationRecord::ShowList(overwriters)});
+            FDialogs->MessageBox(this, text, LookupMessage("Mod cannot be disabled!", "strCannotBeDisabledTitle"),
+                                 TDialogs::btOk, TDialogs::icError);
+            return 0;
+        });
+    };
+    questions.SkipIdenticalOverlaps = TGameSettings(ModFolders.Game).SkipIdenticalOverlaps();
+    questions.ShowError = [this, &context](const QString &error) {
+        context.Ask([&] {
+            FDialogs->ShowError(error);
+            return 0;
+        });
+    };
+    return questions;
 }
 
-int TfrmMainForm::DisableAll()
+void TfrmMainForm::SubmitModJob(const TModWork &work, const TResult &done)
 {
-    TRecordHold hold(*FWriterLock, ModFolders.Mods, [this] { return ActivatedCaptions(); },
-                     [this] { RefreshLists(); });
-    for (int i = lvActiv->count() - 1; i >= 0; --i)
-        if (i < lvActiv->count())
-            DisableMod(i);
-    hold.Release();
-    ShowModSummaryStatus();
-    lvAvail->setFocus();
-    return lvActiv->count();
+    auto result = std::make_shared<int>(-1);
+    FJobs->Submit(
+        [this, work, result](const TJobContext &context) {
+            const TermSignals *termSignals = FTermSignals;
+            TJobEngineProgress progress(
+                context, [this](const QString &text) { ReportRecovery(text); },
+                [termSignals] { return termSignals && termSignals->Pending(); });
+            TModTransaction transaction(*FWriterLock, ModFolders, progress, ModQuestions(context));
+            *result = work(transaction, context);
+            transaction.Finish();
+        },
+        [this, done, result](const TJobOutcome &outcome) {
+            if (outcome.Kind != TJobOutcome::Completed)
+                *result = -1;
+            if (outcome.Kind == TJobOutcome::Failed)
+                FDialogs->ShowError(outcome.Error);
+            // Whatever happened, the lists show what the record and the mods folder say now; a
+            // record that cannot be read has been reported by the job already.
+            try {
+                RefreshLists();
+            } catch (const QvoraError &error) {
+                if (outcome.Kind != TJobOutcome::Failed)
+                    FDialogs->ShowError(error.message());
+            }
+            if (done)
+                done(*result);
+        });
+}
+
+void TfrmMainForm::EnableMods(const QStringList &names, bool SuppressWarning, const TResult &done)
+{
+    SubmitModJob(
+        [names, SuppressWarning](TModTransaction &transaction, const TJobContext &) {
+            int enabled = 0;
+            // The first mod that fails ends the run; its error is shown.
+            for (const QString &name : names)
+                if (transaction.Enable(name, SuppressWarning))
+                    ++enabled;
+            return enabled;
+        },
+        [this, done](int enabled) {
+            if (enabled > 0)
+                lvActiv->scrollToBottom();
+            if (done)
+                done(enabled);
+        });
+}
+
+void TfrmMainForm::DisableMods(const QStringList &names, const TResult &done)
+{
+    SubmitModJob(
+        [names](TModTransaction &transaction, const TJobContext &) {
+            // Later-activated first, so that a mod goes before the ones it overwrote.
+            int disabled = 0;
+            for (qsizetype i = transaction.Activated().size() - 1; i >= 0; --i)
+                if (i < transaction.Activated().size() && names.contains(transaction.Activated().at(i)) &&
+                    transaction.Disable(transaction.Activated().at(i)))
+                    ++disabled;
+            return disabled;
+        },
+        done);
+}
+
+void TfrmMainForm::DisableAll(const TResult &done)
+{
+    SubmitModJob(
+        [](TModTransaction &transaction, const TJobContext &) {
+            transaction.DisableFrom(0);
+            return int(transaction.Activated().size());
+        },
+        [this, done](int remaining) {
+            ShowModSummaryStatus();
+            lvAvail->setFocus();
+            if (done)
+                done(remaining);
+        });
 }

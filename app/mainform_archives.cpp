@@ -4,7 +4,9 @@
 #include "app/mainform.h"
 #include "app/settings.h"
 #include "base/error.h"
+#include "engine/writerlock.h"
 #include "i18n/xl8.h"
+#include "jobs/jobrunner.h"
 #include "library/archiveimport.h"
 #include "library/modfolders.h"
 
@@ -38,39 +40,62 @@ void TfrmMainForm::pumImportArchiveClick()
 void TfrmMainForm::ImportArchives(const QStringList &archives)
 {
     const QString title = LookupMessage("Import mod from archive", "strArchiveImportTitle");
-    // Held so that the start-up clean-up of interrupted imports never meets a running one.
-    const TWriterScope writing(*FWriterLock);
-    const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
-    for (const QString &archive : archives) {
-        const QString wanted = ArchiveModName(archive);
-        QString name;
-        bool done = false;
-        try {
-            name = FreeModName(ModFolders, wanted);
-            done = ImportArchive(archive, ModFolders.Mods, name, {limit, MaxArchiveEntries},
-                                 [&](const QString &text, int percent) {
-                                     return FDialogs->Progress(this, title, text, percent);
-                                 });
-            FDialogs->EndProgress();
-        } catch (const QvoraError &e) {
-            FDialogs->EndProgress();
-            FDialogs->MessageBox(this, e.message(), title, TDialogs::btOk, TDialogs::icError);
-        }
-        if (!done)
-            return;
-        if (name == wanted)
-            continue; // the directory watcher shows it
-        // The archive's name was taken: the mod came in under a free name, which is offered
-        // for editing at once.
-        RefreshLists();
-        for (int i = 0; i < lvAvail->count(); ++i)
-            if (QListWidgetItem *item = lvAvail->item(i); item->text() == name) {
-                lvAvail->clearSelection();
-                item->setSelected(true);
-                lvAvail->setCurrentItem(item);
-                lvAvail->scrollToItem(item);
-                lvAvail->editItem(item);
+    // The mod that came in under a free name because the archive's name was taken.
+    auto renamed = std::make_shared<QString>();
+    FJobs->Submit(
+        [this, archives, title, renamed](const TJobContext &context) {
+            // Held so that the start-up clean-up of interrupted imports never meets a running one.
+            const TWriterScope writing(*FWriterLock);
+            const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
+            const auto endProgress = [&] {
+                context.Ask([&] {
+                    FDialogs->EndProgress();
+                    return 0;
+                });
+            };
+            for (const QString &archive : archives) {
+                const QString wanted = ArchiveModName(archive);
+                QString name;
+                bool done = false;
+                try {
+                    name = FreeModName(ModFolders, wanted);
+                    done = ImportArchive(archive, ModFolders.Mods, name, {limit, MaxArchiveEntries},
+                                         [&](const QString &text, int percent) {
+                                             return context.Ask([&] {
+                                                        return int(FDialogs->Progress(this, title, text, percent));
+                                                    }) != 0 &&
+                                                    !context.Cancelled();
+                                         });
+                    endProgress();
+                } catch (const QvoraError &e) {
+                    endProgress();
+                    context.Ask([&] {
+                        return int(FDialogs->MessageBox(this, e.message(), title, TDialogs::btOk, TDialogs::icError));
+                    });
+                }
+                if (!done)
+                    return;
+                if (name != wanted) {
+                    *renamed = name;
+                    return;
+                }
+                // Otherwise the directory watcher shows it.
             }
-        return;
-    }
+        },
+        [this, renamed](const TJobOutcome &outcome) {
+            if (outcome.Kind == TJobOutcome::Failed)
+                FDialogs->ShowError(outcome.Error);
+            if (renamed->isEmpty())
+                return;
+            // The free name is offered for editing at once.
+            RefreshLists();
+            for (int i = 0; i < lvAvail->count(); ++i)
+                if (QListWidgetItem *item = lvAvail->item(i); item->text() == *renamed) {
+                    lvAvail->clearSelection();
+                    item->setSelected(true);
+                    lvAvail->setCurrentItem(item);
+                    lvAvail->scrollToItem(item);
+                    lvAvail->editItem(item);
+                }
+        });
 }

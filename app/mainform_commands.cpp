@@ -1,120 +1,101 @@
-// The command line: one command, a numeric result, and "/x" to close afterwards.
-#include "app/application.h"
-#include "app/captionindex.h"
+// The command line: one command, a numeric result, and "/x" to close afterwards. Each command
+// is a job: one that arrives while another runs waits behind it and runs after it.
 #include "app/checkprevious.h"
 #include "app/commandline.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "base/console.h"
 #include "base/error.h"
-#include "engine/filesaltered.h"
+#include "engine/modtransaction.h"
+#include "jobs/jobrunner.h"
 
-#include <QApplication>
-#include <QPushButton>
-
-#include <optional>
-
-namespace {
-
-// Activates each named available mod, one after another, each with the enabling warning
-// allowed. Returns the number of mods activated.
-int EnableNamed(TfrmMainForm &form, const QStringList &names)
+void TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess, const TResult &done)
 {
-    form.RefreshLists();
-    const int before = form.lvActiv->count();
-    TCaptionIndex available(form.lvAvail);
-    form.EnableSeveral([&] {
-        for (const QString &name : names) {
-            form.lvAvail->clearSelection();
-            const QList<QListWidgetItem *> items = available.Items(name);
-            if (!items.isEmpty())
-                items.first()->setSelected(true);
-            // A mod that is refused counts as one activation that failed; the others go on.
-            try {
-                if (form.cmdEnable->isEnabled())
-                    form.cmdEnableClick();
-            } catch (const QvoraError &error) {
-                TApplication::ShowError(error.message());
-            }
-        }
-    });
-    return form.lvActiv->count() - before;
+    RunCommandLine(ParseCommandLine(TheParams), ownProcess, done);
 }
 
-// Deactivates the named activated mods together, later-activated first. Returns the number
-// of mods deactivated.
-int DisableNamed(TfrmMainForm &form, const QStringList &names)
-{
-    const int before = form.lvActiv->count();
-    form.lvActiv->clearSelection();
-    TCaptionIndex activated(form.lvActiv);
-    for (const QString &name : names)
-        for (QListWidgetItem *item : activated.Items(name))
-            item->setSelected(true);
-    if (form.cmdDisable->isEnabled())
-        form.cmdDisableClick();
-    return before - form.lvActiv->count();
-}
-
-// The command's own work; its result, -1 when nothing was carried out.
-int CarryOut(TfrmMainForm &form, const TCommandLine &line)
-{
-    if (line.Command == "/l" || line.Command == "/s") {
-        if (!line.ProfilePath) {
-            PrintError(QString("%1 needs a profile file name; nothing was done.").arg(line.Command));
-            return -1;
-        }
-        return line.Command == "/l" ? form.LoadProfile(*line.ProfilePath, true)
-                                    : form.SaveProfile(*line.ProfilePath);
-    }
-    if (line.Command == "/e")
-        return EnableNamed(form, line.Names);
-    if (line.Command == "/d")
-        return DisableNamed(form, line.Names);
-    if (line.Command == "/da")
-        return form.cmdDisableAll->isEnabled() ? form.DisableAll() : -1;
-    if (line.Command == "/c")
-        return form.CheckDeployed();
-    if (line.Empty)
-        PrintError("The forwarded command line held nothing to carry out.");
-    return -1;
-}
-
-} // namespace
-
-int TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess)
-{
-    return RunCommandLine(ParseCommandLine(TheParams), ownProcess);
-}
-
-int TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess)
+void TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess, const TResult &done)
 {
     if (!line.TargetError.isEmpty()) {
         if (ownProcess)
             PrintError(line.TargetError);
         throw QvoraError(line.TargetError);
     }
+    const TResult finish = [this, target = line.Target, close = ownProcess && line.CloseAfterwards, ownProcess,
+                            done](int result) {
+        ReportCommandResult(target, result, ownProcess);
+        if (done)
+            done(result);
+        // Commands forwarded meanwhile run first: the program closes once they are done.
+        if (close)
+            CloseWhenIdle();
+    };
     if (!FWriterLock) {
-        ReportCommandResult(line.Target, -1, ownProcess);
-        return -1;
+        finish(-1);
+        return;
     }
-    // An activation waiting for the user's answer, or any operation or question under way:
-    // refuse at once, the lists are not settled and the command would run inside its wait.
-    if ((frmFilesAltered && frmFilesAltered->isVisible()) ||
-        (!ownProcess && (FWriterLock->Held() || QApplication::activeModalWidget()))) {
-        ReportCommandResult(line.Target, -1, ownProcess);
-        return -1;
+    const QString &command = line.Command;
+    if (command == "/l" || command == "/s") {
+        if (!line.ProfilePath) {
+            PrintError(QString("%1 needs a profile file name; nothing was done.").arg(command));
+            finish(-1);
+            return;
+        }
+        const QString path = *line.ProfilePath;
+        if (command == "/l") {
+            LoadProfile(path, true, finish);
+            return;
+        }
+        // Saved behind the jobs before it, from the lists they leave.
+        FJobs->Submit([](const TJobContext &) {},
+                      [this, path, finish](const TJobOutcome &) {
+                          int result = -1;
+                          try {
+                              result = SaveProfile(path);
+                          } catch (const QvoraError &error) {
+                              FDialogs->ShowError(error.message());
+                          }
+                          finish(result);
+                      });
+        return;
     }
-    // One writer per game folder for the whole command: another program changing mods there
-    // makes it fail with -1 after a moment, before anything is touched.
-    std::optional<TWriterScope> writing;
-    // The check reads only, but under the lock it never sees an operation half done.
-    if (line.Command == "/e" || line.Command == "/d" || line.Command == "/da" || line.Command == "/l"
-        || line.Command == "/c")
-        writing.emplace(*FWriterLock);
-    const int result = CarryOut(*this, line);
-    ReportCommandResult(line.Target, result, ownProcess);
-    if (ownProcess && line.CloseAfterwards)
-        close();
-    return result;
+    if (command == "/e") {
+        // Each named mod with the enabling warning allowed; one that is refused counts as an
+        // activation that failed, and the others go on. The result: the number activated.
+        SubmitModJob(
+            [names = line.Names](TModTransaction &transaction, const TJobContext &) {
+                return transaction.EnableNamed(names, false);
+            },
+            finish);
+        return;
+    }
+    if (command == "/d") {
+        // The named mods together, later-activated first. The result: the number deactivated.
+        SubmitModJob(
+            [names = line.Names](TModTransaction &transaction, const TJobContext &) {
+                return transaction.DisableNamed(names);
+            },
+            finish);
+        return;
+    }
+    if (command == "/da") {
+        // The result: the number of mods still activated, -1 when none was.
+        SubmitModJob(
+            [](TModTransaction &transaction, const TJobContext &) {
+                if (transaction.Activated().isEmpty())
+                    return -1;
+                transaction.DisableFrom(0);
+                return int(transaction.Activated().size());
+            },
+            finish);
+        return;
+    }
+    if (command == "/c") {
+        // Read behind the jobs before it, from what they leave. The result: the problems found.
+        FJobs->Submit([](const TJobContext &) {}, [this, finish](const TJobOutcome &) { finish(CheckDeployed()); });
+        return;
+    }
+    if (line.Empty)
+        PrintError("The forwarded command line held nothing to carry out.");
+    finish(-1);
 }

@@ -2,6 +2,8 @@
 // explore, the lists' pop-up menus with the mods' documentation, pointer and tool tips.
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "engine/writerlock.h"
+#include "jobs/shellui.h"
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
@@ -268,10 +270,15 @@ void TfrmMainForm::DeleteSelectedMods(bool permanently)
     }
     if (sources.isEmpty())
         return;
-    TWindowShellUi ui(this, *FDialogs);
-    if (ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, sources, QString()))
-        RefreshLists();
-    lvAvail->setFocus();
+    SubmitFileJob(
+        [sources, permanently](TShellUi &ui) {
+            return ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, sources, QString());
+        },
+        [this](bool done) {
+            if (done)
+                RefreshLists();
+            lvAvail->setFocus();
+        });
 }
 
 void TfrmMainForm::pumImportModClick()
@@ -324,8 +331,32 @@ void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
         return;
     }
     // The new folders reach the lists through the directory watcher.
-    TWindowShellUi ui(this, *FDialogs);
-    ShellFileOperation(ui, copy ? foCopy : foMove, fofAllowUndo, sources, ModFolders.Mods.chopped(1));
+    SubmitFileJob(
+        [sources, copy](TShellUi &ui) {
+            return ShellFileOperation(ui, copy ? foCopy : foMove, fofAllowUndo, sources, ModFolders.Mods.chopped(1));
+        },
+        {});
+}
+
+void TfrmMainForm::SubmitFileJob(const std::function<bool(TShellUi &)> &operation,
+                                 const std::function<void(bool)> &done)
+{
+    auto completed = std::make_shared<bool>(false);
+    FJobs->Submit(
+        [this, operation, completed](const TJobContext &context) {
+            TWindowShellUi window(this, *FDialogs);
+            TJobShellUi ui(context, window);
+            // No enable reads a mod folder, and no start-up clean-up meets a staged import,
+            // while the operation changes the mods folder.
+            const TWriterScope writing(*FWriterLock);
+            *completed = operation(ui);
+        },
+        [this, completed, done](const TJobOutcome &outcome) {
+            if (outcome.Kind == TJobOutcome::Failed)
+                FDialogs->ShowError(outcome.Error);
+            if (done)
+                done(*completed && outcome.Kind == TJobOutcome::Completed);
+        });
 }
 
 bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)

@@ -10,6 +10,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "library/menuentry.h"
 #include "platform/collate.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
@@ -261,6 +262,25 @@ void TfrmMainForm::CreateTasksMenu()
     pumExport->setObjectName("pumExport");
     pumsToClpbrd = addItem(pumExport, "pumsToClpbrd", "To clipboard");
     pumsToFile = addItem(pumExport, "pumsToFile", "To file");
+    puTasks->addSeparator();
+    // A menu entry that starts QVORA in this game folder (library/menuentry.h).
+    QAction *pumAddToMenu = addItem(puTasks, "pumAddToMenu", "Add this game to the menu");
+    QAction *pumRemoveFromMenu = addItem(puTasks, "pumRemoveFromMenu", "Remove this game from the menu");
+    connect(puTasks, &QMenu::aboutToShow, this, [=] {
+        const bool present = HasGameMenuEntry(ModFolders.Game);
+        pumAddToMenu->setEnabled(!present);
+        pumRemoveFromMenu->setEnabled(present);
+    });
+    connect(pumAddToMenu, &QAction::triggered, this, [this] {
+        const QString path =
+            AddGameMenuEntry(ModFolders.Game, GameMenuProgram(QCoreApplication::applicationFilePath()));
+        FDialogs->MessageBox(this,
+                             FormatMessage(LookupMessage("The desktop's menu now starts QVORA in this game "
+                                                         "folder (\"%s\").", "strMenuEntryAdded"),
+                                           {path}),
+                             QApplication::applicationName(), TDialogs::btOk, TDialogs::icInformation);
+    });
+    connect(pumRemoveFromMenu, &QAction::triggered, this, [] { RemoveGameMenuEntry(ModFolders.Game); });
 }
 
 void TfrmMainForm::CreateProfileDialogs()

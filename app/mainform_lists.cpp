@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/version.h"
 #include "engine/activationrecord.h"
+#include "engine/modtransaction.h"
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
@@ -102,37 +103,19 @@ void TfrmMainForm::RefreshLists()
 {
     FRefreshAfterEdit = false;
     SetStatusText("");
-    // One reading of the record serves every folder. Read while the lists still stand: a
-    // command holding the record back takes the activated list from them.
-    const QList<QPair<QString, int>> entries = TActivationRecord(ModFolders.Mods).ModsEntries();
+    const TModLists lists = ReadModLists(ModFolders);
     lvAvail->setUpdatesEnabled(false);
     lvActiv->setUpdatesEnabled(false);
     const QSignalBlocker blockAvail(lvAvail);
     const QSignalBlocker blockActiv(lvActiv);
     lvAvail->clear();
     lvActiv->clear();
-
-    QHash<QString, int> values;
-    for (const QPair<QString, int> &entry : entries)
-        values.insert(entry.first.toCaseFolded(), entry.second);
-    const QDir mods(ModFolders.Mods);
-    QStringList available;
-    for (const QString &name : mods.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (fileattr::isHiddenName(name) || collate::equalNoCase(name, "!BACKUP") ||
-            collate::equalNoCase(name, "!INSTLOGS"))
-            continue;
-        if (values.value(name.toCaseFolded(), 0) != 0)
-            continue;
-        available << name;
-    }
-    // Filled in order with sorting off: one sort of the names instead of a search per item.
-    collate::sortListOrder(available);
+    // Filled in order with sorting off: the names come sorted.
     lvAvail->setSortingEnabled(false);
-    for (const QString &name : available)
+    for (const QString &name : lists.Available)
         AddAvailItem(name);
     lvAvail->setSortingEnabled(true);
-    for (const QPair<QString, int> &entry : entries)
-        lvActiv->addItem(entry.first);
+    lvActiv->addItems(lists.Activated);
 
     lvAvail->setUpdatesEnabled(true);
     lvActiv->setUpdatesEnabled(true);
@@ -153,7 +136,6 @@ void TfrmMainForm::SetStatusText(const QString &text)
     sbPanel0->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "))
                           .replace(QLatin1Char('\n'), QLatin1Char(' '))
                           .replace(QLatin1Char('\r'), QLatin1Char(' ')));
-    sbStatus->repaint();
 }
 
 QString TfrmMainForm::StatusText() const { return sbPanel0->text(); }
@@ -168,28 +150,40 @@ void TfrmMainForm::UpdateButtons()
 void TfrmMainForm::lvAvailChange() { cmdEnable->setEnabled(!lvAvail->selectedItems().isEmpty()); }
 void TfrmMainForm::lvActivChange() { cmdDisable->setEnabled(!lvActiv->selectedItems().isEmpty()); }
 
+namespace {
+
+// The selected captions of a list, in list order.
+QStringList SelectedCaptions(const QListWidget *list)
+{
+    QStringList captions;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            captions << list->item(i)->text();
+    return captions;
+}
+
+} // namespace
+
 void TfrmMainForm::cmdEnableClick()
 {
-    int i = 0;
-    while (i < lvAvail->count()) {
-        if (lvAvail->item(i)->isSelected() && EnableMod(i, false))
-            continue; // the next item has moved up into this index
-        ++i;
-    }
-    ShowModSummaryStatus();
-    lvAvail->setFocus();
+    const QStringList names = SelectedCaptions(lvAvail);
+    if (names.isEmpty())
+        return;
+    EnableMods(names, false, [this](int) {
+        ShowModSummaryStatus();
+        lvAvail->setFocus();
+    });
 }
 
 void TfrmMainForm::cmdDisableClick()
 {
-    TRecordHold hold(*FWriterLock, ModFolders.Mods, [this] { return ActivatedCaptions(); },
-                     [this] { RefreshLists(); });
-    for (int i = lvActiv->count() - 1; i >= 0; --i)
-        if (i < lvActiv->count() && lvActiv->item(i)->isSelected())
-            DisableMod(i);
-    hold.Release();
-    ShowModSummaryStatus();
-    lvActiv->setFocus();
+    const QStringList names = SelectedCaptions(lvActiv);
+    if (names.isEmpty())
+        return;
+    DisableMods(names, [this](int) {
+        ShowModSummaryStatus();
+        lvActiv->setFocus();
+    });
 }
 
 void TfrmMainForm::cmdDisableAllClick()

@@ -1,10 +1,11 @@
 // Mod profiles and the export of the activated list.
-#include "app/captionindex.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "engine/activationrecord.h"
+#include "engine/modtransaction.h"
+#include "platform/fileops.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "jobs/jobrunner.h"
 #include "library/profiles.h"
 #include "platform/textfile.h"
 
@@ -25,42 +26,44 @@ QString PlainCaption(QString text)
 
 } // namespace
 
-int TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg)
+void TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg, const TResult &done)
 {
-    const TWriterScope writing(*FWriterLock);
-    const QStringList lines = textfile::readLines(TheFileName, fileops::Links::Follow);
-    const QString missing = MissingProfileMods(ModFolders.Mods, lines);
-    if (!missing.isEmpty()) {
-        if (SuppressErrMsg)
-            return -1;
-        const QString text = FormatMessage(
-            LookupMessage("The following mods were not found:%sLoad aborted.", "strErrorLoadingProfile"),
-            {DecorateMissingList(missing)});
-        FDialogs->MessageBox(this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
-                             TDialogs::btOk, TDialogs::icError);
-        return -1;
-    }
-
-    const int k = CommonBeginning(lines, ActivatedCaptions());
-    TRecordHold hold(*FWriterLock, ModFolders.Mods, [this] { return ActivatedCaptions(); },
-                     [this] { RefreshLists(); });
-    for (int i = lvActiv->count() - 1; i >= k; --i)
-        if (i < lvActiv->count())
-            DisableMod(i);
-    hold.Release();
-    TCaptionIndex available(lvAvail);
-    EnableSeveral([&] {
-        for (int i = k; i < lines.size(); ++i) {
+    SubmitModJob(
+        [this, TheFileName, SuppressErrMsg](TModTransaction &transaction, const TJobContext &context) {
+            const QStringList lines = textfile::readLines(TheFileName, fileops::Links::Follow);
+            const QString missing = MissingProfileMods(ModFolders.Mods, lines);
+            if (!missing.isEmpty()) {
+                if (!SuppressErrMsg)
+                    context.Ask([&] {
+                        const QString text = FormatMessage(
+                            LookupMessage("The following mods were not found:%sLoad aborted.",
+                                          "strErrorLoadingProfile"),
+                            {DecorateMissingList(missing)});
+                        return int(FDialogs->MessageBox(
+                            this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
+                            TDialogs::btOk, TDialogs::icError));
+                    });
+                return -1;
+            }
+            const int k = CommonBeginning(lines, transaction.Activated());
+            transaction.DisableFrom(k);
             // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
-            const QList<QListWidgetItem *> items = available.Items(lines.at(i));
-            if (!items.isEmpty())
-                EnableMod(lvAvail->row(items.first()), true);
-        }
-    });
-    ShowModSummaryStatus();
-    lvAvail->setFocus();
-    odSaveProfile.SelectFile(TheFileName);
-    return lvActiv->count();
+            for (int i = k; i < lines.size(); ++i) {
+                const QString modName = transaction.FindAvailable(lines.at(i));
+                if (!modName.isEmpty())
+                    transaction.Enable(modName, true);
+            }
+            return int(transaction.Activated().size());
+        },
+        [this, TheFileName, done](int result) {
+            if (result >= 0) {
+                ShowModSummaryStatus();
+                lvAvail->setFocus();
+                odSaveProfile.SelectFile(TheFileName);
+            }
+            if (done)
+                done(result);
+        });
 }
 
 int TfrmMainForm::SaveProfile(const QString &TheFileName)

@@ -1,5 +1,6 @@
 #pragma once
-// The one error type that reusable code raises: a complete sentence for the user.
+// The one error type that reusable code raises: a complete sentence for the user; and what
+// long work raises when it stops because it was cancelled.
 #include <QString>
 #include <stdexcept>
 
@@ -12,3 +13,6 @@ public:
 private:
     QString FMessage;
 };
+
+// Raised by long work that stops because it was asked to (Cancel, the program ending).
+class TJobCancelled {};

@@ -23,6 +23,8 @@ public:
     virtual bool Interrupted() { return false; }
     // Tells the user what a recovery before the operation repaired.
     virtual void Notice(const QString &text) { (void)text; }
+    // The step under way, for the status line ("Enabling ...").
+    virtual void Status(const QString &text) { (void)text; }
 };
 
 struct TConflictScan {

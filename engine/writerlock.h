@@ -6,6 +6,8 @@
 #include "engine/folders.h"
 #include "platform/filelock.h"
 
+#include <atomic>
+
 class TWriterLock {
 public:
     explicit TWriterLock(const TModFolders &folders);
@@ -21,7 +23,7 @@ public:
 private:
     QString FGame;
     FileLock FLock;
-    int FDepth = 0;
+    std::atomic<int> FDepth{0}; // read by the window while a job holds it
 };
 
 // Holds the lock for a scope.

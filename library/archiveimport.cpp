@@ -326,9 +326,9 @@ bool TArchiveReader::Extract(const QString &folder)
 
 // Runs job on a worker thread; false when cancelled, also when Cancel came as the job ended.
 // Raises the job's error.
-bool RunWorker(TWorkState &shared, const TArchiveProgress &progress, const std::function<bool()> &job)
+bool RunArchiveStep(TWorkState &shared, const TArchiveProgress &progress, const std::function<bool()> &job)
 {
-    const bool done = RunInBackground(shared, progress, job);
+    const bool done = RunWithProgress(shared, progress, job);
     if (!shared.Error.isEmpty())
         throw QvoraError(shared.Error);
     return done && !shared.Cancelled;
@@ -396,7 +396,7 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
     shared.SetText(Msg("Checking \"%s\"", "strArchiveChecking", {QFileInfo(archivePath).fileName()}));
     if (!progress(shared.Text(), 0))
         return false;
-    if (!RunWorker(shared, progress, [&] {
+    if (!RunArchiveStep(shared, progress, [&] {
             reader.Scan();
             return true;
         }))
@@ -416,7 +416,7 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
     if (const fileops::Status status = fileops::makePath(content); !status)
         throw QvoraError(Msg("Cannot create the folder \"%s\": %s.", "strArchiveCannotMakeFolder",
                              {content, status.Reason()}));
-    if (!RunWorker(shared, progress, [&] { return reader.Extract(content); }))
+    if (!RunArchiveStep(shared, progress, [&] { return reader.Extract(content); }))
         return false;
     if (const fileops::Status status = fileops::renameNoReplace(content.chopped(1), destination); !status) {
         if (fileops::entryExists(destination))

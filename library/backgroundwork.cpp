@@ -2,7 +2,6 @@
 
 #include "base/error.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -20,7 +19,7 @@ QString TWorkState::Text()
     return FText;
 }
 
-bool RunInBackground(TWorkState &state, const std::function<bool(const QString &, int)> &progress,
+bool RunWithProgress(TWorkState &state, const std::function<bool(const QString &, int)> &progress,
                      const std::function<bool()> &job)
 {
     bool ok = false;
@@ -34,17 +33,15 @@ bool RunInBackground(TWorkState &state, const std::function<bool(const QString &
         }
     }));
     thread->start();
-    // Waiting in short steps keeps the window painting and lets the Cancel button be pressed.
+    // Waiting in short steps keeps the progress moving and lets Cancel be pressed.
     const auto report = [&] {
         const qint64 total = state.Total;
         const int percent = total > 0 ? int(state.Done * 100 / total) : 0;
         if (!progress(state.Text(), percent))
             state.Cancelled = true;
     };
-    while (!thread->wait(QDeadlineTimer(40))) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!thread->wait(QDeadlineTimer(40)))
         report();
-    }
     report();
     return ok;
 }

@@ -73,7 +73,7 @@ private:
     // (a delete unlinks them); a copy refuses them.
     bool ListTree(const QString &root, QList<TTreeEntry> &out, bool forDelete);
     bool ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out, bool forDelete);
-    bool RunWork(TWorkState &work, bool cancellable, const std::function<bool()> &job);
+    bool RunWithCancel(TWorkState &work, bool cancellable, const std::function<bool()> &job);
 
     TShellUi &FUi;
     TFileOp FOp;
@@ -141,14 +141,14 @@ bool TOperation::Run(const QStringList &sources, const QString &target)
     return false;
 }
 
-bool TOperation::RunWork(TWorkState &work, bool cancellable, const std::function<bool()> &job)
+bool TOperation::RunWithCancel(TWorkState &work, bool cancellable, const std::function<bool()> &job)
 {
     FProgressShown = true;
     if (!FUi.Progress(Title(), work.Text(), 0) && cancellable) {
         FCancelled = true;
         return false;
     }
-    const bool ok = RunInBackground(work, [&](const QString &text, int percent) {
+    const bool ok = RunWithProgress(work, [&](const QString &text, int percent) {
         return FUi.Progress(Title(), text, percent) || !cancellable;
     }, job);
     if (work.Cancelled)
@@ -206,7 +206,7 @@ bool TOperation::DeleteTree(const QString &path, bool cancellable)
     TWorkState work;
     work.Total = tree.size();
     work.SetText(Msg("Deleting \"%s\"", "strFileOpDeleting", {NameOf(path)}));
-    const bool done = RunWork(work, cancellable, [&] {
+    const bool done = RunWithCancel(work, cancellable, [&] {
         // Contents before their folders: the list is in pre-order, so walk it backwards.
         for (qsizetype i = tree.size() - 1; i >= 0; --i) {
             if (work.Cancelled)
@@ -324,7 +324,7 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
     for (const TTreeEntry &entry : tree)
         work.Total += entry.Size;
     work.SetText(Verb(NameOf(source)));
-    bool copied = RunWork(work, true, [&] {
+    bool copied = RunWithCancel(work, true, [&] {
         for (const TTreeEntry &entry : tree) {
             if (work.Cancelled)
                 return false;

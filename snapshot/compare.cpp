@@ -6,7 +6,7 @@
 #include "i18n/xl8.h"
 #include "base/error.h"
 #include "platform/textfile.h"
-#include "snapshot/backgroundjob.h"
+#include "jobs/jobrunner.h"
 #include "snapshot/comparison.h"
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -76,7 +77,8 @@ QString DateTimeText(const QDateTime &moment, bool dropMidnight)
 
 } // namespace
 
-TfrmCompare::TfrmCompare(TDialogs &dialogs, QWidget *parent) : QDialog(parent), FDialogs(dialogs)
+TfrmCompare::TfrmCompare(TDialogs &dialogs, TJobRunner &jobs, QWidget *parent)
+    : QDialog(parent), FDialogs(dialogs), FJobs(&jobs)
 {
     setObjectName("frmCompare");
     setWindowTitle("Compare");
@@ -147,7 +149,7 @@ void TfrmCompare::FormCreate()
 
 bool TfrmCompare::Comparing() const
 {
-    return FJob != nullptr;
+    return FJob != 0;
 }
 
 void TfrmCompare::showEvent(QShowEvent *event)
@@ -180,44 +182,46 @@ void TfrmCompare::FormActivate()
     pbProgress->setValue(0);
     pbProgress->show();
 
-    FComparison = std::make_unique<TComparison>();
-    TComparison *target = FComparison.get();
-    FJob = std::make_unique<TBackgroundJob>(
-        [folders, snapshot, target](const std::atomic<bool> &cancel, const TJobProgress &progress) {
-            *target = CompareToSnapshot(folders, ReadSnapshotLines(snapshot), cancel, progress);
-        });
     const int run = ++FRun;
-    connect(FJob.get(), &TBackgroundJob::Listed, this, [this, run](qint64 total) {
-        if (run == FRun)
-            pbProgress->setRange(0, int(total));
+    auto comparison = std::make_shared<TComparison>();
+    // The comparison waits behind the jobs before it: nothing changes the game folder while
+    // it reads it.
+    FJob = FJobs->Submit(
+        [folders, snapshot, comparison](const TJobContext &context) {
+            std::atomic<qsizetype> total{0};
+            *comparison = CompareToSnapshot(folders, ReadSnapshotLines(snapshot), context.CancelFlag(),
+                                            {[&](qsizetype listed) {
+                                                 total = listed;
+                                                 context.Progress(0, listed);
+                                             },
+                                             [&](qsizetype done) { context.Progress(done, total); }});
+        },
+        [self = QPointer<TfrmCompare>(this), run, comparison](const TJobOutcome &outcome) {
+            if (self && run == self->FRun)
+                self->ComparisonFinished(outcome, *comparison);
+        });
+    FProgress = connect(FJobs, &TJobRunner::Progress, this, [this](qint64 done, qint64 total) {
+        pbProgress->setRange(0, int(total));
+        pbProgress->setValue(int(done));
     });
-    connect(FJob.get(), &TBackgroundJob::Progress, this, [this, run](qint64 done) {
-        if (run == FRun)
-            pbProgress->setValue(int(done));
-    });
-    connect(FJob.get(), &TBackgroundJob::Finished, this, [this, run](int outcome, const QString &error) {
-        if (run == FRun)
-            ComparisonFinished(outcome, error);
-    });
-    FJob->Start();
 }
 
-void TfrmCompare::ComparisonFinished(int outcome, const QString &error)
+void TfrmCompare::ComparisonFinished(const TJobOutcome &outcome, const TComparison &comparison)
 {
-    FJob->Wait();
-    FJob.release()->deleteLater();
-    if (outcome == TBackgroundJob::joCompleted)
-        ShowComparison(*FComparison);
-    FComparison.reset();
+    FJob = 0;
+    disconnect(FProgress);
+    const bool completed = outcome.Kind == TJobOutcome::Completed;
+    if (completed)
+        ShowComparison(comparison);
     pbProgress->hide();
-    cmdSave->setEnabled(outcome == TBackgroundJob::joCompleted);
+    cmdSave->setEnabled(completed);
     cmdClose->setEnabled(true);
     if (FBusyCursor) {
         QApplication::restoreOverrideCursor();
         FBusyCursor = false;
     }
-    if (outcome == TBackgroundJob::joFailed)
-        FDialogs.MessageBox(this, error, windowTitle(), TDialogs::btOk, TDialogs::icError);
+    if (outcome.Kind == TJobOutcome::Failed)
+        FDialogs.MessageBox(this, outcome.Error, windowTitle(), TDialogs::btOk, TDialogs::icError);
     else
         QApplication::beep();
     emit ComparisonEnded();
@@ -292,11 +296,12 @@ void TfrmCompare::StopComparison()
 {
     if (!FJob)
         return;
-    FJob->Cancel();
-    FJob->Wait();
-    FJob.reset();
-    FComparison.reset();
+    // The job stops on its own; its late end is ignored.
     ++FRun;
+    disconnect(FProgress);
+    if (FJobs)
+        FJobs->Cancel(FJob);
+    FJob = 0;
     if (FBusyCursor) {
         QApplication::restoreOverrideCursor();
         FBusyCursor = false;

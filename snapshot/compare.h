@@ -4,6 +4,7 @@
 #include "app/lazyfiledialog.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -11,15 +12,16 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
-class TBackgroundJob;
+class TJobRunner;
+struct TJobOutcome;
 class TDialogs;
 struct TComparison;
 
 class TfrmCompare : public QDialog {
     Q_OBJECT
 public:
-    // dialogs answers the save dialog and shows messages.
-    TfrmCompare(TDialogs &dialogs, QWidget *parent = nullptr);
+    // dialogs answers the save dialog and shows messages; the comparison is a job of jobs.
+    TfrmCompare(TDialogs &dialogs, TJobRunner &jobs, QWidget *parent = nullptr);
     ~TfrmCompare() override;
 
     QLabel *lblCompareDetails;
@@ -54,13 +56,14 @@ private:
     void FormCreate();
     void FormActivate();
     void FormClose();
-    void ComparisonFinished(int outcome, const QString &error);
+    void ComparisonFinished(const TJobOutcome &outcome, const TComparison &comparison);
     void ShowComparison(const TComparison &comparison);
     void StopComparison();
 
     TDialogs &FDialogs;
-    std::unique_ptr<TBackgroundJob> FJob;
-    std::unique_ptr<TComparison> FComparison;
+    QPointer<TJobRunner> FJobs; // the main window's, which may go first
+    quint64 FJob = 0; // the running or waiting comparison's job, 0 when none
+    QMetaObject::Connection FProgress;
     bool FActivated = false;
     bool FBusyCursor = false;
     int FRun = 0; // numbers the comparisons, so a late signal of an earlier one is ignored

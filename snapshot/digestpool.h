@@ -1,6 +1,7 @@
 #pragma once
 // Digests many files on one worker thread per core while the caller consumes the results in
 // list order. Memory: one read buffer per worker and 16 bytes per file, never the files.
+#include "base/error.h"
 #include "snapshot/md5_2.h"
 
 #include <QString>
@@ -15,9 +16,6 @@ struct TFileDigest {
     TDigest Digest{};
     QString Error; // fdUnreadable: a sentence naming the file and the reason
 };
-
-// Raised out of a long job when the user cancelled it.
-class TJobCancelled {};
 
 class TDigestPool {
 public:

@@ -1,16 +1,15 @@
 // The main window's snapshot and compare tasks: the question, the progress in the status bar,
-// the work on worker threads and the closing message.
+// the snapshot as a job on the runner and the closing message.
 #include "app/dialogs.h"
 #include "app/mainform.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "snapshot/backgroundjob.h"
+#include "jobs/jobrunner.h"
 #include "snapshot/compare.h"
 #include "snapshot/snapshot.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -23,29 +22,18 @@ namespace {
 
 // Unreadable files and folders named in the closing message; the rest are counted.
 constexpr int MaxNamed = 30;
-// While a snapshot runs: Esc in the main window cancels it, and closing the window cancels it
-// first and closes the window once the job has stopped.
+// While a snapshot runs, Esc in the main window cancels it.
 class TSnapshotKeys : public QObject {
 public:
-    TSnapshotKeys(QWidget *form, TBackgroundJob &job) : FForm(form), FJob(job)
-    {
-        qApp->installEventFilter(this);
-    }
+    TSnapshotKeys(QWidget *form, TJobRunner &jobs) : FForm(form), FJobs(jobs) { qApp->installEventFilter(this); }
     ~TSnapshotKeys() override { qApp->removeEventFilter(this); }
-    bool CloseRequested = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
             watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == FForm) {
-            FJob.Cancel();
-            return true;
-        }
-        if (event->type() == QEvent::Close && watched == FForm) {
-            FJob.Cancel();
-            CloseRequested = true;
-            event->ignore();
+            FJobs.Cancel();
             return true;
         }
         return false;
@@ -53,7 +41,7 @@ protected:
 
 private:
     QWidget *FForm;
-    TBackgroundJob &FJob;
+    TJobRunner &FJobs;
 };
 
 // The heading (one for a single entry, another for several), the first MaxNamed sentences and
@@ -101,74 +89,62 @@ void TfrmMainForm::pumSnapshotClick()
                              title, TDialogs::btYesNo, TDialogs::icNone) != TDialogs::anYes)
         return;
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     pbProgress->setRange(0, 0);
     pbProgress->setValue(0);
     pbProgress->show();
     SetStatusText(LookupMessage("Generating snapshot of game files...", "strGeneratingSnapshot"));
     pumSnapshot->setEnabled(false);
+    auto *cancelButton = new QPushButton(LookupMessage("Cancel", "strCancelSnapshot"));
+    cancelButton->setObjectName("cmdCancelSnapshot");
+    sbStatus->addPermanentWidget(cancelButton);
+    connect(cancelButton, &QPushButton::clicked, FJobs, [this] { FJobs->Cancel(); });
+    auto *keys = new TSnapshotKeys(this, *FJobs);
 
-    TSnapshotReport report;
-    const TModFolders folders = ModFolders;
-    TBackgroundJob job([folders, &report](const std::atomic<bool> &cancel, const TJobProgress &progress) {
-        report = WriteSnapshot(folders, cancel, progress);
-    });
-    QPushButton cancelButton(LookupMessage("Cancel", "strCancelSnapshot"));
-    cancelButton.setObjectName("cmdCancelSnapshot");
-    sbStatus->addPermanentWidget(&cancelButton);
-    connect(&cancelButton, &QPushButton::clicked, &job, &TBackgroundJob::Cancel);
-    connect(&job, &TBackgroundJob::Listed, pbProgress, [this](qint64 total) { pbProgress->setRange(0, int(total)); });
-    connect(&job, &TBackgroundJob::Progress, pbProgress, [this](qint64 done) { pbProgress->setValue(int(done)); });
-    QEventLoop loop;
-    int outcome = TBackgroundJob::joFailed;
-    QString error;
-    connect(&job, &TBackgroundJob::Finished, &loop, [&](int jobOutcome, const QString &jobError) {
-        outcome = jobOutcome;
-        error = jobError;
-        loop.quit();
-    });
-    auto keys = std::make_unique<TSnapshotKeys>(this, job);
-    job.Start();
-    // The window stays responsive: the work runs on the job's threads.
-    loop.exec();
-    job.Wait();
-    const bool closeRequested = keys->CloseRequested;
-    keys.reset();
-
-    sbStatus->removeWidget(&cancelButton);
-    pumSnapshot->setEnabled(true);
-    pbProgress->hide();
-    ShowModSummaryStatus();
-    QApplication::restoreOverrideCursor();
-
-    if (outcome == TBackgroundJob::joCompleted) {
-        QString text = LookupMessage("A snapshot of all game files has been generated. Use the \"Compare game "
-                                     "files to snapshot\" task at a later date to determine any changes.",
-                                     "strSnapshotGenerated");
-        const QString unreadable = UnreadableReport(report);
-        if (!unreadable.isEmpty())
-            text += "\n\n" + unreadable;
-        FDialogs->MessageBox(this, text, title, TDialogs::btOk,
-                             unreadable.isEmpty() ? TDialogs::icNone : TDialogs::icWarning);
-    } else if (outcome == TBackgroundJob::joCancelled) {
-        if (closeRequested) {
-            close();
-            return;
-        }
-        FDialogs->MessageBox(this, LookupMessage("The snapshot was cancelled; the previous snapshot, if any, is kept.",
-                                                 "strSnapshotCancelled"),
-                             title, TDialogs::btOk, TDialogs::icNone);
-    } else {
-        FDialogs->MessageBox(this, error, title, TDialogs::btOk, TDialogs::icError);
-    }
-    if (closeRequested)
-        close();
+    auto report = std::make_shared<TSnapshotReport>();
+    FJobs->Submit(
+        [folders = ModFolders, report](const TJobContext &context) {
+            std::atomic<qsizetype> total{0};
+            context.Progress(0, 0);
+            *report = WriteSnapshot(folders, context.CancelFlag(),
+                                    {[&](qsizetype listed) {
+                                         total = listed;
+                                         context.Progress(0, listed);
+                                     },
+                                     [&](qsizetype done) { context.Progress(done, total); }});
+        },
+        [this, title, report, cancelButton, keys](const TJobOutcome &outcome) {
+            delete keys;
+            sbStatus->removeWidget(cancelButton);
+            delete cancelButton;
+            pumSnapshot->setEnabled(true);
+            ShowModSummaryStatus();
+            if (outcome.Kind == TJobOutcome::Completed) {
+                QString text = LookupMessage("A snapshot of all game files has been generated. Use the \"Compare "
+                                             "game files to snapshot\" task at a later date to determine any changes.",
+                                             "strSnapshotGenerated");
+                const QString unreadable = UnreadableReport(*report);
+                if (!unreadable.isEmpty())
+                    text += "\n\n" + unreadable;
+                FDialogs->MessageBox(this, text, title, TDialogs::btOk,
+                                     unreadable.isEmpty() ? TDialogs::icNone : TDialogs::icWarning);
+            } else if (outcome.Kind == TJobOutcome::Cancelled) {
+                // Cancelled because the window closes: it closes without a word.
+                if (!FCloseWhenIdle)
+                    FDialogs->MessageBox(this,
+                                         LookupMessage("The snapshot was cancelled; the previous snapshot, if any, "
+                                                       "is kept.",
+                                                       "strSnapshotCancelled"),
+                                         title, TDialogs::btOk, TDialogs::icNone);
+            } else {
+                FDialogs->MessageBox(this, outcome.Error, title, TDialogs::btOk, TDialogs::icError);
+            }
+        });
 }
 
 void TfrmMainForm::pumCompareClick()
 {
     if (!frmCompare)
-        frmCompare = new TfrmCompare(*FDialogs, this);
+        frmCompare = new TfrmCompare(*FDialogs, *FJobs, this);
     frmCompare->move(geometry().center() - frmCompare->rect().center());
     frmCompare->exec();
 }

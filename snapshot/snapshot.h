@@ -1,7 +1,6 @@
 #pragma once
 // The snapshot of the game folder: which entries it records, its line format, writing it and
-// reading it back. No widgets here; the main window runs WriteSnapshot on a worker thread
-// (TBackgroundJob).
+// reading it back. No widgets here; the main window runs WriteSnapshot as a job on its runner.
 #include "engine/folders.h"
 
 #include <QHash>

@@ -27,7 +27,7 @@ private slots:
     void dropOntoActivatedListEnables();
     void modsSectionFollowsList();
     void warningWindowClosesOnlyByItsButtons();
-    void commandsWaitWhileWarningIsOpen();
+    void commandsWaitBehindTheRunningJob();
     void unrecordableNameIsRefused_data();
     void unrecordableNameIsRefused();
     void disableAllMatchesOneByOne();
@@ -36,13 +36,18 @@ private slots:
 private:
     std::unique_ptr<TGameFixture> fx;
     TfrmMainForm *f = nullptr;
+    // Each through the window's job; the result: enabled (disabled) or not.
     bool Enable(const QString &name, bool suppress = true)
     {
-        return f->EnableMod(TGameFixture::IndexOf(f->lvAvail, name), suppress);
+        return Await([&](const auto &done) { f->EnableMods({name}, suppress, done); }) == 1;
     }
     bool Disable(const QString &name)
     {
-        return f->DisableMod(TGameFixture::IndexOf(f->lvActiv, name));
+        return Await([&](const auto &done) { f->DisableMods({name}, done); }) == 1;
+    }
+    int DisableAll()
+    {
+        return Await([&](const auto &done) { f->DisableAll(done); });
     }
 };
 
@@ -166,7 +171,7 @@ void TestActivation::disableAllCountsWhatStays()
     QVERIFY(Enable("A"));
     QVERIFY(Enable("B"));
     QVERIFY(Enable("C"));
-    QCOMPARE(f->DisableAll(), 0);
+    QCOMPARE(DisableAll(), 0);
     QCOMPARE(ReadBytes(fx->game + "data/x.dat"), QByteArray("game x"));
 
     QVERIFY(Enable("A"));
@@ -174,7 +179,7 @@ void TestActivation::disableAllCountsWhatStays()
     TActivationRecord(fx->mods).AddOverwriter("A", "C");
     QFile::remove(fx->mods + "!INSTLOGS/C install.log");
     fx->dialogs.answers << TDialogs::anNo;
-    QCOMPARE(f->DisableAll(), 2);
+    QCOMPARE(DisableAll(), 2);
     QCOMPARE(fx->dialogs.shown.size(), 2); // the question for C, then A's refusal
     QCOMPARE(fx->dialogs.shown.at(1).title, QString("Mod cannot be disabled!"));
 }
@@ -184,6 +189,7 @@ void TestActivation::buttonsWorkInListOrder()
     f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "C"))->setSelected(true);
     f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "A"))->setSelected(true);
     f->cmdEnable->click();
+    AwaitJobs(f);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "C"}));
     QVERIFY(Enable("B"));
     // A overwritten by B: disabling A and B together works only last activated first.
@@ -191,6 +197,7 @@ void TestActivation::buttonsWorkInListOrder()
     f->lvActiv->item(0)->setSelected(true);
     f->lvActiv->item(2)->setSelected(true);
     f->cmdDisable->click();
+    AwaitJobs(f);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
     QVERIFY(fx->dialogs.shown.isEmpty());
     QCOMPARE(f->StatusText(), QString("3 mod mevcut (1 aktif)"));
@@ -200,11 +207,13 @@ void TestActivation::dropOntoActivatedListEnables()
 {
     f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "C"))->setSelected(true);
     f->lvActivDragDrop(f->lvAvail);
+    AwaitJobs(f);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
     f->lvActiv->item(0)->setSelected(true);
     f->lvActivDragDrop(f->lvActiv); // onto its own list: refused
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
     f->lvAvailDragDrop(f->lvActiv);
+    AwaitJobs(f);
     QVERIFY(TGameFixture::Captions(f->lvActiv).isEmpty());
 }
 
@@ -242,14 +251,26 @@ void TestActivation::warningWindowClosesOnlyByItsButtons()
     QCOMPARE(w->result(), int(QDialog::Accepted));
 }
 
-void TestActivation::commandsWaitWhileWarningIsOpen()
+// A command that arrives while an enable waits for the user's answer runs after that enable,
+// never inside it.
+void TestActivation::commandsWaitBehindTheRunningJob()
 {
-    frmFilesAltered->show();
-    QCOMPARE(f->ProcessParams({"/e", "C"}), -1);
-    QCOMPARE(f->lvActiv->count(), 0);
-    frmFilesAltered->cmdNo->click();
-    QCOMPARE(f->ProcessParams({"/e", "C"}), 1);
-    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"C"});
+    QVERIFY(Enable("A"));
+    std::optional<int> commandResult;
+    bool ranInsideTheWarning = true;
+    TModalAnswer answer([&](QWidget *w) {
+        f->ProcessParams({"/e", "C"}, false, [&](int result) { commandResult = result; });
+        QCoreApplication::processEvents();
+        ranInsideTheWarning = commandResult.has_value() || QFileInfo::exists(fx->game + "c.txt");
+        qobject_cast<TfrmFilesAltered *>(w)->cmdNo->click();
+    });
+    QVERIFY(!Enable("B", false));
+    QCOMPARE(answer.count, 1);
+    QVERIFY(!ranInsideTheWarning);
+    AwaitJobs(f);
+    QCOMPARE(commandResult, std::optional<int>(1));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "C"}));
+    QCOMPARE(TActivationRecord(fx->mods).ActivatedInOrder(), (QStringList{"A", "C"}));
 }
 
 void TestActivation::unrecordableNameIsRefused_data()
@@ -267,12 +288,9 @@ void TestActivation::unrecordableNameIsRefused()
     fx->AddMod(name, {"z.txt"});
     f->RefreshLists();
     const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
-    try {
-        Enable(name);
-        QFAIL("enabled a name the record cannot hold");
-    } catch (const QvoraError &e) {
-        QVERIFY(e.message().contains(name));
-    }
+    QCOMPARE(Await([&](const auto &done) { f->EnableMods({name}, true, done); }), -1);
+    QCOMPARE(fx->dialogs.errors.size(), 1);
+    QVERIFY(fx->dialogs.errors.first().contains(name));
     QVERIFY(!QFileInfo::exists(fx->game + "z.txt"));
     QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, name) >= 0);
@@ -300,11 +318,11 @@ void TestActivation::disableAllMatchesOneByOne()
         fx->dialogs.answers << TDialogs::anNo << TDialogs::anOk << TDialogs::anYes << TDialogs::anYes;
         int result = 0;
         if (all) {
-            result = f->DisableAll();
+            result = DisableAll();
         } else {
-            for (int i = f->lvActiv->count() - 1; i >= 0; --i)
-                if (i < f->lvActiv->count())
-                    f->DisableMod(i);
+            const QStringList activated = TGameFixture::Captions(f->lvActiv);
+            for (qsizetype i = activated.size() - 1; i >= 0; --i)
+                Disable(activated.at(i));
             result = f->lvActiv->count();
         }
         TOutcome outcome{enabled, result, {}, TGameFixture::Captions(f->lvActiv), TGameFixture::Captions(f->lvAvail),
@@ -343,7 +361,7 @@ void TestActivation::disableAllWithoutLogsAtScale()
         fx->dialogs.answers << TDialogs::anYes;
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(f->DisableAll(), 0);
+    QCOMPARE(DisableAll(), 0);
     const qint64 ms = timer.elapsed();
     qInfo("DisableAll of %d mods without install log, each confirmed: %lld ms", count, ms);
     // One record rewrite per mod would take minutes here.

@@ -68,10 +68,12 @@ void TestArchiveWindow::importFromMenu()
 
     // Cancelled file dialog: nothing happens.
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.progressCalls, 0);
 
     fx.dialogs.fileToOpen = fx.game + "outside/Cool Mod.zip";
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QVERIFY(fx.dialogs.progressCalls > 0);
     QCOMPARE(fx.dialogs.progressEnds, 1);
     QVERIFY(fx.dialogs.shown.isEmpty());
@@ -89,6 +91,7 @@ void TestArchiveWindow::dropImports()
     TfrmMainForm *f = fx.Open();
     const QStringList before = HiddenAndAll(fx.mods);
     f->lvAvailDropFiles({fx.game + "outside/Dropped.tar.gz", fx.game + "outside/notes.txt"}, false);
+    AwaitJobs(f);
     QCOMPARE(ReadBytes(fx.mods + "Dropped/a.txt"), QByteArray("a"));
     QCOMPARE(Added(fx.mods, before), QStringList{"Dropped"});
     // The archive itself stays where it was.
@@ -105,6 +108,7 @@ void TestArchiveWindow::takenNameOpensRename()
     const QStringList before = HiddenAndAll(fx.mods);
     fx.dialogs.fileToOpen = fx.game + "outside/Cool Mod.zip";
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QCOMPARE(ReadBytes(fx.mods + "cool mod/mine.txt"), QByteArray("content of cool mod/mine.txt"));
     QCOMPARE(ReadBytes(fx.mods + "Cool Mod (2)/data/x.dat"), QByteArray("x"));
     // The free name is offered for editing at once.
@@ -134,6 +138,7 @@ void TestArchiveWindow::awkwardArchiveNames()
     const QStringList before = HiddenAndAll(fx.mods);
     fx.dialogs.fileToOpen = fx.game + "outside/" + archive;
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QVERIFY(fx.dialogs.shown.isEmpty());
     QCOMPARE(Added(fx.mods, before), QStringList{modName});
     QCOMPARE(ReadBytes(fx.mods + modName + "/data/x.dat"), QByteArray("x"));
@@ -164,6 +169,7 @@ void TestArchiveWindow::refusalsAreShown()
     const QStringList before = HiddenAndAll(fx.mods);
     fx.dialogs.fileToOpen = fx.game + "outside/Bad.zip";
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QCOMPARE(fx.dialogs.shown.first().icon, TDialogs::icError);
     QCOMPARE(fx.dialogs.shown.first().text,
@@ -182,6 +188,7 @@ void TestArchiveWindow::cancelLeavesNothing()
     fx.dialogs.fileToOpen = fx.game + "outside/Big.zip";
     fx.dialogs.cancelAtProgress = 3;
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.progressEnds, 1);
     QVERIFY(fx.dialogs.shown.isEmpty());
     QCOMPARE(Added(fx.mods, before), QStringList());
@@ -199,6 +206,7 @@ void TestArchiveWindow::cancelAsTheImportEndsLeavesNothing()
     fx.dialogs.fileToOpen = fx.game + "outside/Small.zip";
     fx.dialogs.cancelAtProgress = 3;
     f->pumImportArchive->trigger();
+    AwaitJobs(f);
     QVERIFY(fx.dialogs.progressCalls >= 3);
     QCOMPARE(fx.dialogs.progressEnds, 1);
     QVERIFY(fx.dialogs.shown.isEmpty());

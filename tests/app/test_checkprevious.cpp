@@ -261,7 +261,8 @@ private slots:
                                     return 10 + int(params.size());
                                 });
         }
-        const TCopyDataReply reply = CopyDataHook({magic, quint32(block.size()), block});
+        TCopyDataReply reply{99, 99};
+        CopyDataHook({magic, quint32(block.size()), block}, [&](const TCopyDataReply &answer) { reply = answer; });
         RemoveCopyDataHook();
         QCOMPARE(raiseCalls, raises ? 1 : 0);
         QCOMPARE(calls, processCalls);

@@ -1,6 +1,7 @@
 // The real qvora executable driven through its command line, headless, in temporary game
 // folders: results on standard output, changes on disk, forwarding to a running instance.
 #include "support/testfiles.h"
+#include "support/tree.h"
 
 #include "platform/ini.h"
 
@@ -102,6 +103,7 @@ private slots:
     void disableAllOverLargeRecord();
     void loadLargeProfile_data();
     void loadLargeProfile();
+    void secondProgramDuringABigEnable();
 };
 
 void TestCommandLine::initTestCase()
@@ -645,4 +647,37 @@ void TestCommandLine::loadLargeProfile()
         for (int i = 0; i < 300; ++i)
             loaded << folder(i);
     QCOMPARE(g.Activated(), loaded);
+}
+
+// A second program started while the first enables a mod of 4,000 files: it waits for the
+// writer lock, or is forwarded to the first and runs after its command. However the two meet,
+// the record, the install log and the game folder agree afterwards, and a final /da gives the
+// game folder back as it was.
+void TestCommandLine::secondProgramDuringABigEnable()
+{
+    TGame g;
+    const int files = 4000;
+    for (int i = 0; i < files; ++i)
+        WriteBytes(g.mods + "Beta/data/f" + QString::number(i) + ".dat", "beta");
+    WriteBytes(g.game + "data/f0.dat", "original");
+    const TTree before = TreeOf(g.game, "MODS/");
+    for (int round = 0; round < 3; ++round) {
+        QProcess first;
+        Prepare(first, g.game);
+        first.start(Exe(), {"/e", "Beta", "/x"});
+        QVERIFY(first.waitForStarted());
+        // Only varies how the two meet; what is checked holds for every meeting.
+        QTest::qWait(50);
+        const QByteArray second = Run(g.game, {"/da", "/x"});
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY2(second != "<timeout>", second.constData());
+        const bool recorded = g.Activated().contains("Beta");
+        QCOMPARE(QFileInfo::exists(g.mods + "!INSTLOGS/Beta install.log"), recorded);
+        QCOMPARE(QFileInfo::exists(g.game + "data/f" + QString::number(files - 1) + ".dat"), recorded);
+        QCOMPARE(ReadBytes(g.game + "data/f0.dat"), recorded ? QByteArray("beta") : QByteArray("original"));
+        QVERIFY(!QFileInfo::exists(g.mods + "!INSTLOGS/QVORA.journal"));
+    }
+    Run(g.game, {"/da", "/x"});
+    QVERIFY(g.Activated().isEmpty());
+    QCOMPARE(TreeOf(g.game, "MODS/"), before);
 }

@@ -251,12 +251,14 @@ void TestFoldersWindow::deleteGoesToTheTrash()
 
     // No changes nothing.
     QTest::keyClick(f->lvAvail, Qt::Key_Delete);
+    AwaitJobs(f);
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{"Move 2 items to the trash?"});
     QCOMPARE(f->lvAvail->count(), 3);
     QVERIFY(QFileInfo(fx.mods + "A").isDir());
 
     fx.dialogs.answers << TDialogs::anYes;
     QTest::keyClick(f->lvAvail, Qt::Key_Delete);
+    AwaitJobs(f);
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"C"});
     QVERIFY(!QFileInfo::exists(fx.mods + "A"));
     QCOMPARE(ReadBytes(user.Trash + "A/a.txt"), QByteArray("content of A/a.txt"));
@@ -277,6 +279,7 @@ void TestFoldersWindow::shiftDeleteIsPermanent()
     f->lvAvail->setFocus();
     fx.dialogs.answers << TDialogs::anYes;
     QTest::keyClick(f->lvAvail, Qt::Key_Delete, Qt::ShiftModifier);
+    AwaitJobs(f);
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{"Permanently delete \"A\"?"});
     QVERIFY(!QFileInfo::exists(fx.mods + "A"));
     QVERIFY(!QFileInfo::exists(user.Trash + "A"));
@@ -296,6 +299,7 @@ void TestFoldersWindow::activatedModsAreNotTouched()
     Select(f->lvAvail, {"A"});
     f->lvAvail->setFocus();
     QTest::keyClick(f->lvAvail, Qt::Key_Delete);
+    AwaitJobs(f);
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{refusal});
     QVERIFY(QFileInfo(fx.mods + "A").isDir());
 
@@ -322,6 +326,7 @@ void TestFoldersWindow::importMovesOrCopies()
 
     // Cancelled picker: nothing happens.
     f->pumImportMod->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.pickPrompts, QStringList{"Please locate mod to import"});
     QVERIFY(!QFileInfo::exists(fx.mods + "New Mod"));
 
@@ -329,6 +334,7 @@ void TestFoldersWindow::importMovesOrCopies()
     if (ctrl)
         QTest::keyPress(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     f->pumImportMod->trigger();
+    AwaitJobs(f);
     if (ctrl)
         QTest::keyRelease(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     QCOMPARE(ReadBytes(fx.mods + "New Mod/data/x.dat"), QByteArray("x"));
@@ -341,6 +347,7 @@ void TestFoldersWindow::importMovesOrCopies()
     WriteBytes(fx.game + "outside2/New Mod/data/x.dat", "second");
     fx.dialogs.folderToPick = fx.game + "outside2/New Mod";
     f->pumImportMod->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QCOMPARE(fx.dialogs.shown.first().buttons, TDialogs::btYesNoCancel);
     QCOMPARE(ReadBytes(fx.mods + "New Mod/data/x.dat"), QByteArray("x"));
@@ -351,6 +358,7 @@ void TestFoldersWindow::importMovesOrCopies()
     fx.dialogs.cancelAtProgress = fx.dialogs.progressCalls + 1;
     QTest::keyPress(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     f->pumImportMod->trigger();
+    AwaitJobs(f);
     QTest::keyRelease(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     QCOMPARE(ReadBytes(fx.mods + "New Mod/data/x.dat"), QByteArray("x"));
     QCOMPARE(ReadBytes(fx.game + "outside2/New Mod/data/x.dat"), QByteArray("second"));
@@ -400,6 +408,7 @@ void TestFoldersWindow::importRefusals()
     const QStringList before = QDir(fx.mods).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     fx.dialogs.folderToPick = QDir::cleanPath(fx.game + picked);
     f->pumImportModClick();
+    AwaitJobs(f);
     if (message.contains("%1"))
         message = message.arg(picked.isEmpty() ? QDir::cleanPath(fx.game) : fx.game);
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{message + "\nNothing has been imported."});
@@ -445,6 +454,7 @@ void TestFoldersWindow::dropOfFoldersAndAFile()
     QCOMPARE(enter.dropAction(), told);
     QDropEvent drop(pos, Qt::DropActions(possible), &mime, Qt::LeftButton, modifiers);
     QApplication::sendEvent(f->lvAvail->viewport(), &drop);
+    AwaitJobs(f);
     QVERIFY(drop.isAccepted());
     QCOMPARE(drop.dropAction(), told);
     QTRY_COMPARE(ReadBytes(fx.mods + "Two/2.txt"), QByteArray("2"));
@@ -484,6 +494,7 @@ void TestFoldersWindow::rightClickSelectsOnlyThatItem()
     f->puAvail->hide();
     fx.dialogs.answers << TDialogs::anYes;
     f->pumDelete->trigger();
+    AwaitJobs(f);
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{"Move \"C\" to the trash?"});
     QCOMPARE(TGameFixture::Captions(f->lvAvail), (QStringList{"A", "B"}));
     QVERIFY(QFileInfo(user.Trash + "C").isDir());

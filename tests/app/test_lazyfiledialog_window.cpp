@@ -121,7 +121,7 @@ void TestLazyFileDialog::windowsKeepTheirDialogsSettings()
     QFETCH(QString, suffix);
     TGameFixture fx;
     TfrmMainForm *f = fx.Open();
-    TfrmCompare compare(fx.dialogs, f);
+    TfrmCompare compare(fx.dialogs, f->Jobs(), f);
     QCOMPARE(f->findChildren<QFileDialog *>(), TFileDialogs());
     TLazyFileDialog &lazy = name == "odLoadProfile"     ? f->odLoadProfile
                             : name == "odSaveProfile"   ? f->odSaveProfile
@@ -147,6 +147,7 @@ void TestLazyFileDialog::scriptedAnswersBuildNoDialog()
     f->pumSaveProfileClick();
     fx.dialogs.fileToOpen = fx.dialogs.fileToSave;
     f->pumLoadProfileClick();
+    AwaitJobs(f);
     QCOMPARE(ReadBytes(fx.dir.filePath("saved.qvp")), QByteArray());
     QCOMPARE(f->findChildren<QFileDialog *>(), TFileDialogs());
     // The profile loaded last is the save dialog's choice once it is built.

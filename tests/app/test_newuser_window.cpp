@@ -55,6 +55,7 @@ void TestNewUser::doubleClickMovesMods()
     fx.AddMod("ModB", {"b.txt"});
     TfrmMainForm *f = fx.Open();
     DoubleClick(f->lvAvail, "ModB");
+    AwaitJobs(f);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"ModB"});
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"ModA"});
     QVERIFY(QFileInfo::exists(fx.game + "b.txt"));
@@ -62,6 +63,7 @@ void TestNewUser::doubleClickMovesMods()
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     QVERIFY(!f->lvAvail->IsEditing());
     DoubleClick(f->lvActiv, "ModB");
+    AwaitJobs(f);
     QVERIFY(TGameFixture::Captions(f->lvActiv).isEmpty());
     QVERIFY(!QFileInfo::exists(fx.game + "b.txt"));
     QVERIFY(fx.dialogs.shown.isEmpty());
@@ -74,6 +76,7 @@ void TestNewUser::doubleClickAsksAndRefusesAsTheButtons()
     fx.AddMod("ModB", {"same.txt"});
     TfrmMainForm *f = fx.Open();
     DoubleClick(f->lvAvail, "ModA");
+    AwaitJobs(f);
     // The warning before enabling a mod that changes ModA's file, declined.
     int warnings = 0;
     {
@@ -84,12 +87,14 @@ void TestNewUser::doubleClickAsksAndRefusesAsTheButtons()
             window->cmdNo->click();
         });
         DoubleClick(f->lvAvail, "ModB");
+        AwaitJobs(f);
     }
     QCOMPARE(warnings, 1);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"ModA"});
     // A mod that a later one overwrote is refused.
     TActivationRecord(fx.mods).AddOverwriter("ModA", "ModC");
     DoubleClick(f->lvActiv, "ModA");
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QVERIFY(fx.dialogs.shown.first().text.contains("cannot be disabled"));
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"ModA"});

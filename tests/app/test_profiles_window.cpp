@@ -19,12 +19,17 @@ private slots:
     void missingFoldersRefuse_data();
     void missingFoldersRefuse();
     void unusableLinesAreSkipped();
-    void unreadableProfileRaises();
+    void unreadableProfileFails();
     void exportHasFiveLines();
 
 private:
     std::unique_ptr<TGameFixture> fx;
     TfrmMainForm *f = nullptr;
+    // Loads the profile through the window's job and returns the result.
+    int Load(const QString &path, bool suppressErrors)
+    {
+        return Await([&](const auto &done) { f->LoadProfile(path, suppressErrors, done); });
+    }
     QString Profile(const QByteArray &bytes)
     {
         const QString path = fx->dir.path() + "/p.qvp";
@@ -45,9 +50,9 @@ void TestProfiles::cleanup() { fx.reset(); }
 
 void TestProfiles::loadChangesOnlyWhatDiffers()
 {
-    QCOMPARE(f->LoadProfile(Profile("A\r\nB\r\nC\r\n"), false), 3);
+    QCOMPARE(Load(Profile("A\r\nB\r\nC\r\n"), false), 3);
     const QByteArray logA = ReadBytes(fx->mods + "!INSTLOGS/A install.log");
-    QCOMPARE(f->LoadProfile(Profile("A\r\nC\r\nD"), false), 3);
+    QCOMPARE(Load(Profile("A\r\nC\r\nD"), false), 3);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "C", "D"}));
     QCOMPARE(ReadBytes(fx->game + "shared.txt"), QByteArray("content of D/shared.txt"));
     // A was kept, not reinstalled: its log is the one written first.
@@ -58,19 +63,19 @@ void TestProfiles::loadChangesOnlyWhatDiffers()
 
 void TestProfiles::saveThenLoadChangesNothing()
 {
-    QCOMPARE(f->LoadProfile(Profile("B\nA\nC\n"), false), 3);
+    QCOMPARE(Load(Profile("B\nA\nC\n"), false), 3);
     const QString saved = fx->dir.path() + "/saved.qvp";
     QCOMPARE(f->SaveProfile(saved), 3);
     QCOMPARE(ReadBytes(saved), QByteArray("B\r\nA\r\nC\r\n"));
     const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
-    QCOMPARE(f->LoadProfile(saved, false), 3);
+    QCOMPARE(Load(saved, false), 3);
     QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
 }
 
 void TestProfiles::emptyProfileDisablesAll()
 {
-    QCOMPARE(f->LoadProfile(Profile("A\r\nB\r\n"), false), 2);
-    QCOMPARE(f->LoadProfile(Profile(""), false), 0);
+    QCOMPARE(Load(Profile("A\r\nB\r\n"), false), 2);
+    QCOMPARE(Load(Profile(""), false), 0);
     QVERIFY(!QFileInfo::exists(fx->game + "shared.txt"));
     QCOMPARE(f->SaveProfile(fx->dir.path() + "/none.qvp"), 0);
     QCOMPARE(ReadBytes(fx->dir.path() + "/none.qvp"), QByteArray());
@@ -78,11 +83,11 @@ void TestProfiles::emptyProfileDisablesAll()
 
 void TestProfiles::caseDifferenceReactivates()
 {
-    QCOMPARE(f->LoadProfile(Profile("A\r\nB\r\n"), false), 2);
+    QCOMPARE(Load(Profile("A\r\nB\r\n"), false), 2);
     QFile::remove(fx->game + "A.txt");
     // "a" differs from "A" in case only: A and B are disabled, then both enabled again,
     // which puts A's file back.
-    QCOMPARE(f->LoadProfile(Profile("a\r\nB\r\n"), false), 2);
+    QCOMPARE(Load(Profile("a\r\nB\r\n"), false), 2);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "B"}));
     QVERIFY(QFileInfo::exists(fx->game + "A.txt"));
     QVERIFY(fx->dialogs.shown.isEmpty());
@@ -101,11 +106,11 @@ void TestProfiles::missingFoldersRefuse()
 {
     QFETCH(QByteArray, profile);
     QFETCH(QString, listed);
-    QCOMPARE(f->LoadProfile(Profile("C\r\n"), false), 1);
+    QCOMPARE(Load(Profile("C\r\n"), false), 1);
     const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
-    QCOMPARE(f->LoadProfile(Profile(profile), true), -1);
+    QCOMPARE(Load(Profile(profile), true), -1);
     QVERIFY(fx->dialogs.shown.isEmpty());
-    QCOMPARE(f->LoadProfile(Profile(profile), false), -1);
+    QCOMPARE(Load(Profile(profile), false), -1);
     QCOMPARE(fx->dialogs.shown.size(), 1);
     QCOMPARE(fx->dialogs.shown.first().title, QString("Error loading profile"));
     QCOMPARE(fx->dialogs.shown.first().text,
@@ -117,23 +122,20 @@ void TestProfiles::missingFoldersRefuse()
 void TestProfiles::unusableLinesAreSkipped()
 {
     QDir().mkpath(fx->mods + "!BACKUP");
-    QCOMPARE(f->LoadProfile(Profile("A\r\n\r\nA\r\n!BACKUP\r\nb\r\n"), false), 2);
+    QCOMPARE(Load(Profile("A\r\n\r\nA\r\n!BACKUP\r\nb\r\n"), false), 2);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "B"}));
 }
 
-void TestProfiles::unreadableProfileRaises()
+void TestProfiles::unreadableProfileFails()
 {
-    try {
-        f->LoadProfile(fx->dir.path() + "/nothing.qvp", false);
-        QFAIL("no error raised");
-    } catch (const QvoraError &e) {
-        QVERIFY(e.message().startsWith("Cannot open file \"" + fx->dir.path() + "/nothing.qvp\"."));
-    }
+    QCOMPARE(Load(fx->dir.path() + "/nothing.qvp", false), -1);
+    QCOMPARE(fx->dialogs.errors.size(), 1);
+    QVERIFY(fx->dialogs.errors.first().startsWith("Cannot open file \"" + fx->dir.path() + "/nothing.qvp\"."));
 }
 
 void TestProfiles::exportHasFiveLines()
 {
-    QCOMPARE(f->LoadProfile(Profile("B\r\nA\r\n"), false), 2);
+    QCOMPARE(Load(Profile("B\r\nA\r\n"), false), 2);
     f->UpdateTasksMenu();
     QVERIFY(f->pumExport->isEnabled());
     fx->dialogs.answers << TDialogs::anOk;
@@ -150,7 +152,7 @@ void TestProfiles::exportHasFiveLines()
     f->pumsToClpbrdClick();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
 
-    QCOMPARE(f->LoadProfile(Profile(""), false), 0);
+    QCOMPARE(Load(Profile(""), false), 0);
     f->UpdateTasksMenu();
     QVERIFY(!f->pumExport->isEnabled());
 }

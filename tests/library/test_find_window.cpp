@@ -390,7 +390,7 @@ void TestFindWindow::hitThatLeftTheLists()
         f->RefreshLists();
     }
     if (!enabled.isEmpty())
-        QVERIFY(f->EnableMod(TGameFixture::IndexOf(f->lvAvail, enabled), true));
+        QCOMPARE(Await([&](const auto &done) { f->EnableMods({enabled}, true, done); }), 1);
     f->lvAvail->item(0)->setSelected(true);
     f->lvActiv->item(0)->setSelected(true);
     DoubleClick(RowCentre(0));
@@ -404,7 +404,7 @@ void TestFindWindow::comingBackRefreshesHits()
     Search("alpha tw");
     QCOMPARE(Rows(), QStringList{"Alpha Tweaks|Available"});
     QVERIFY(WaitActive(f));
-    QVERIFY(f->EnableMod(TGameFixture::IndexOf(f->lvAvail, "Alpha Tweaks"), true));
+    QCOMPARE(Await([&](const auto &done) { f->EnableMods({"Alpha Tweaks"}, true, done); }), 1);
     QVERIFY(WaitActive(frmFind));
     QCOMPARE(Rows(), QStringList{"Alpha Tweaks|Activated"});
     QCOMPARE(Cell(0, TfrmFind::colPosn).toInt(), f->lvActiv->count() - 1);

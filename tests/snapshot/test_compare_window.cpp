@@ -84,6 +84,7 @@ void TestCompareWindow::snapshotWithoutQuestionWhenNone()
     TfrmMainForm *form = fixture.Open();
     const QString summary = form->StatusText();
     form->pumSnapshotClick();
+    AwaitJobs(fixture.form.get());
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().text, GeneratedText);
     QCOMPARE(fixture.dialogs.shown.first().title, QString("Generate snapshot"));
@@ -112,6 +113,7 @@ void TestCompareWindow::replaceQuestion()
     TfrmMainForm *form = fixture.Open();
     fixture.dialogs.answers = {yes ? TDialogs::anYes : TDialogs::anNo};
     form->pumSnapshotClick();
+    AwaitJobs(fixture.form.get());
     const auto &question = fixture.dialogs.shown.first();
     QCOMPARE(question.text, QString("A snapshot already exists. Are you sure you want to replace it?"));
     QCOMPARE(question.title, QString("Generate snapshot"));
@@ -128,16 +130,14 @@ void TestCompareWindow::progressWhileRunningAndEscCancels()
     WriteBytes(fixture.mods + "QVORA file snapshot.txt", "old\r\n");
     TfrmMainForm *form = fixture.Open();
     fixture.dialogs.answers = {TDialogs::anYes};
-    // Runs inside the task's event loop: the window answers while the files are digested.
-    bool sawProgress = false;
-    QTimer::singleShot(0, form, [&] {
-        sawProgress = form->pbProgress->isVisible() &&
-                      form->StatusText() == "Generating snapshot of game files..." &&
-                      form->sbStatus->findChild<QPushButton *>("cmdCancelSnapshot")->isVisible();
-        QTest::keyClick(form->lvAvail, Qt::Key_Escape);
-    });
+    // The window answers while the files are digested: Esc there cancels the job.
     form->pumSnapshotClick();
-    QVERIFY(sawProgress);
+    QVERIFY(form->pbProgress->isVisible());
+    QCOMPARE(form->StatusText(), QString("Generating snapshot of game files..."));
+    QVERIFY(form->sbStatus->findChild<QPushButton *>("cmdCancelSnapshot")->isVisible());
+    QVERIFY(!form->pumSnapshot->isEnabled());
+    QTest::keyClick(form->lvAvail, Qt::Key_Escape);
+    AwaitJobs(form);
     QCOMPARE(fixture.dialogs.shown.last().text,
              QString("The snapshot was cancelled; the previous snapshot, if any, is kept."));
     QCOMPARE(ReadBytes(fixture.mods + "QVORA file snapshot.txt"), QByteArray("old\r\n"));
@@ -156,6 +156,7 @@ void TestCompareWindow::unreadableFileNamedOnce()
         QSKIP(qPrintable(reason));
     TfrmMainForm *form = fixture.Open();
     form->pumSnapshotClick();
+    AwaitJobs(fixture.form.get());
     const auto &message = fixture.dialogs.shown.last();
     QVERIFY2(message.text.startsWith(GeneratedText), qPrintable(message.text));
     QVERIFY2(message.text.contains("\n\n1 file could not be read; the snapshot records it as unreadable:\nCannot open file \"" +
@@ -178,6 +179,7 @@ void TestCompareWindow::unreadableFilesAndFolderCounted()
         QSKIP(qPrintable(reason));
     TfrmMainForm *form = fixture.Open();
     form->pumSnapshotClick();
+    AwaitJobs(fixture.form.get());
     MakeListableAgain(folder);
     const QString text = fixture.dialogs.shown.last().text;
     QVERIFY2(text.contains("\n\n2 files could not be read; the snapshot records them as unreadable:\n"), qPrintable(text));
@@ -209,7 +211,7 @@ void TestCompareWindow::longSnapshotLineIsNotLoaded()
     if (!ResetPeakMemory() || PeakMemoryKiB() < 0)
         QSKIP("the system does not tell the process's peak memory");
     const long before = PeakMemoryKiB();
-    TfrmCompare window(fixture.dialogs, form);
+    TfrmCompare window(fixture.dialogs, form->Jobs(), form);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.cmdClose->isEnabled(), 60000);
     const long grown = PeakMemoryKiB() - before;
@@ -228,6 +230,7 @@ void TestCompareWindow::PrepareChangedGame(TGameFixture &fixture)
     for (const char *name : {"a.txt", "b.txt", "c.txt", "Data/d.dat", "Data/e.dat"})
         WriteBytes(fixture.game + name, name);
     fixture.Open()->pumSnapshotClick();
+    AwaitJobs(fixture.form.get());
     WriteBytes(fixture.game + "a.txt", "changed");
     QVERIFY(QFile::remove(fixture.game + "b.txt"));
     WriteBytes(fixture.game + "n.txt", "new");
@@ -237,7 +240,7 @@ void TestCompareWindow::compareShowsFourResults()
 {
     TGameFixture fixture;
     PrepareChangedGame(fixture);
-    TfrmCompare window(fixture.dialogs, fixture.form.get());
+    TfrmCompare window(fixture.dialogs, fixture.form->Jobs(), fixture.form.get());
     QVERIFY(!window.cmdClose->isEnabled());
     window.show();
     QTRY_VERIFY(window.cmdClose->isEnabled());
@@ -261,7 +264,7 @@ void TestCompareWindow::sortingClicksPersist()
 {
     TGameFixture fixture;
     PrepareChangedGame(fixture);
-    TfrmCompare window(fixture.dialogs, fixture.form.get());
+    TfrmCompare window(fixture.dialogs, fixture.form->Jobs(), fixture.form.get());
     window.show();
     QTRY_VERIFY(window.cmdClose->isEnabled());
     const QStringList byName{"a.txt\tDIFFERENT", "b.txt\tREMOVED", "c.txt\tSAME", "Data/\tSAME",
@@ -298,7 +301,7 @@ void TestCompareWindow::saveWritesHeadingAndRows()
 {
     TGameFixture fixture;
     PrepareChangedGame(fixture);
-    TfrmCompare window(fixture.dialogs, fixture.form.get());
+    TfrmCompare window(fixture.dialogs, fixture.form->Jobs(), fixture.form.get());
     window.show();
     QTRY_VERIFY(window.cmdClose->isEnabled());
     ClickHeader(window, 0);

@@ -2,6 +2,7 @@
 // Shared by the window tests: a temporary game folder with the main window opened on it,
 // answered by scripted dialogs, and an answer for the next modal window.
 #include "app/mainform.h"
+#include "jobs/jobrunner.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
@@ -16,6 +17,25 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// Starts one of the window's actions (start gets the function that hears its result), handles
+// events until its job has ended, and returns the result.
+inline int Await(const std::function<void(const TfrmMainForm::TResult &)> &start)
+{
+    std::optional<int> result;
+    start([&result](int value) { result = value; });
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *result;
+}
+
+// Handles events until the window's runner has no job left.
+inline void AwaitJobs(TfrmMainForm *form)
+{
+    while (form->Jobs().Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // A game folder whose settings already name the mods folder "MODS".
 class TGameFixture {

@@ -19,6 +19,7 @@ public:
     QList<Shown> shown;
     QList<TAnswer> answers; // taken in order; an empty queue answers No / Cancel / OK (Cancel for Yes-No-Cancel)
     QStringList openedUrls;
+    QStringList errors;         // errors that ended an action or a command
     QString fileToOpen, fileToSave;
     QString folderToPick;       // the folder picker's answer (empty: cancelled)
     QStringList pickPrompts;    // the prompt of every folder picker shown
@@ -61,4 +62,5 @@ public:
         return ++progressCalls != cancelAtProgress;
     }
     void EndProgress() override { ++progressEnds; }
+    void ShowError(const QString &text) override { errors << text; }
 };

@@ -1,0 +1,222 @@
+#include "engine/modtransaction.h"
+
+#include "base/error.h"
+#include "engine/activationrecord.h"
+#include "engine/modcheck.h"
+#include "engine/modname.h"
+#include "engine/writerlock.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/collate.h"
+#include "platform/fileattr.h"
+#include "platform/fileops.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+TModLists ReadModLists(const TModFolders &folders)
+{
+    TModLists lists;
+    const QList<QPair<QString, int>> entries = TActivationRecord(folders.Mods).ModsEntries();
+    QSet<QString> activated;
+    for (const QPair<QString, int> &entry : entries) {
+        lists.Activated << entry.first;
+        if (entry.second != 0)
+            activated.insert(entry.first.toCaseFolded());
+    }
+    for (const QString &name : QDir(folders.Mods).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (fileattr::isHiddenName(name) || collate::equalNoCase(name, "!BACKUP") ||
+            collate::equalNoCase(name, "!INSTLOGS") || activated.contains(name.toCaseFolded()))
+            continue;
+        lists.Available << name;
+    }
+    collate::sortListOrder(lists.Available);
+    return lists;
+}
+
+TModTransaction::TModTransaction(TWriterLock &lock, const TModFolders &folders, TEngineProgress &progress,
+                                 TModQuestions questions)
+    : FLock(lock), FFolders(folders), FProgress(progress), FAsk(std::move(questions))
+{
+    // The hold takes the lock first; only then is anything read.
+    FHold = std::make_unique<TRecordHold>(
+        FLock, FFolders.Mods, [this] { return FLists.Activated; }, [this] { Reread(); });
+    Reread();
+}
+
+TModTransaction::~TModTransaction() = default;
+
+namespace {
+
+bool ListOrderLess(const QString &a, const QString &b)
+{
+    return collate::compareListOrder(a, b) < 0;
+}
+
+} // namespace
+
+void TModTransaction::Reread()
+{
+    FLists = ReadModLists(FFolders);
+    FAvailableKeys.clear();
+    for (const QString &name : std::as_const(FLists.Available))
+        FAvailableKeys[name.toCaseFolded()].append(name);
+}
+
+QString TModTransaction::FindAvailable(const QString &name) const
+{
+    // The first in list order, as a user picking it from the list would.
+    return FAvailableKeys.value(name.toCaseFolded()).value(0);
+}
+
+bool TModTransaction::IsAvailable(const QString &modName) const
+{
+    return FAvailableKeys.value(modName.toCaseFolded()).contains(modName);
+}
+
+void TModTransaction::TakeAvailable(const QString &modName)
+{
+    const auto place = std::lower_bound(FLists.Available.begin(), FLists.Available.end(), modName, ListOrderLess);
+    if (place != FLists.Available.end() && *place == modName)
+        FLists.Available.erase(place);
+    QStringList &twins = FAvailableKeys[modName.toCaseFolded()];
+    twins.removeOne(modName);
+    if (twins.isEmpty())
+        FAvailableKeys.remove(modName.toCaseFolded());
+}
+
+void TModTransaction::AddAvailable(const QString &modName)
+{
+    FLists.Available.insert(
+        std::lower_bound(FLists.Available.begin(), FLists.Available.end(), modName, ListOrderLess), modName);
+    QStringList &twins = FAvailableKeys[modName.toCaseFolded()];
+    twins.insert(std::lower_bound(twins.begin(), twins.end(), modName, ListOrderLess), modName);
+}
+
+bool TModTransaction::Enable(QString modName, bool suppressWarning)
+{
+    if (!IsAvailable(modName))
+        return false;
+    // The mod's tree is read once: what is checked and scanned is what gets installed.
+    const TFolderTree modTree = ReadFolderTree(FFolders.ModFolder(modName));
+    // Refused before anything is touched: bad names, case twins, special files, forbidden places.
+    CheckModTree(FFolders, modName, FLists.Activated, modTree);
+    FProgress.Status(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
+
+    const TConflictScan scan =
+        ScanModConflicts(FFolders, modTree, LoggedMods(FFolders, FLists.Activated, &FScanCache), &FScanCache);
+    // Overlaps that are all byte-identical change nothing: the settings may let them pass.
+    const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
+    if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass && !FAsk.ConfirmConflicts(modName, scan.Report))
+        return false;
+
+    // The record's write is the enable's commit: it happens inside the engine's transaction.
+    const QStringList activated = QStringList(FLists.Activated) << modName;
+    InstallModFiles(FFolders, modTree, modName, FProgress, [&] {
+        TActivationRecord(FFolders.Mods).CommitEnable(activated, modName, scan.ConflictingMods);
+    });
+    FLists.Activated = activated;
+    TakeAvailable(modName);
+    return true;
+}
+
+int TModTransaction::EnableNamed(const QStringList &names, bool suppressWarning)
+{
+    int enabled = 0;
+    for (const QString &name : names) {
+        const QString modName = FindAvailable(name);
+        if (modName.isEmpty())
+            continue;
+        // A mod that is refused counts as one activation that failed; the others go on.
+        try {
+            if (Enable(modName, suppressWarning))
+                ++enabled;
+        } catch (const QvoraError &error) {
+            if (!FAsk.ShowError)
+                throw;
+            FAsk.ShowError(error.message());
+        }
+    }
+    return enabled;
+}
+
+bool TModTransaction::Disable(const QString &modName)
+{
+    // Runs go last activated first: looked for from the end.
+    return DisableAt(FLists.Activated.lastIndexOf(modName));
+}
+
+bool TModTransaction::DisableAt(qsizetype at)
+{
+    if (at < 0 || at >= FLists.Activated.size())
+        return false;
+    // A copy: the entry leaves the list below.
+    const QString modName = FLists.Activated.at(at);
+    FProgress.Status(FormatMessage(LookupMessage("Disabling %s...", "strDisablingMod"), {modName}));
+
+    TActivationRecord record(FFolders.Mods);
+    const QString overwriters = record.Overwriters(modName);
+    if (!overwriters.isEmpty()) {
+        FAsk.CannotDisable(modName, overwriters);
+        return false;
+    }
+    const auto commit = [&] {
+        QStringList remaining = FLists.Activated;
+        remaining.removeAt(at);
+        record.CommitDisable(remaining, modName);
+    };
+    // A name from a hand-edited record that no folder could have never leads to a path: it is
+    // treated as a mod without a log.
+    if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
+        // Disables held back reach the file before any game file changes.
+        record.WriteDeferred();
+        FScanCache.Forget(modName);
+        // Raises before touching anything when a log line is unsafe; the record's write is the
+        // disable's commit, inside the engine's transaction.
+        const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit);
+        // Files a game update changed stay; the user is told which, and where their originals are.
+        if (!result.Kept.isEmpty())
+            FProgress.Notice(DescribeKeptFiles(modName, result.Kept));
+        FLists.Activated.removeAt(at);
+    } else {
+        if (!FAsk.ConfirmWithoutLog(modName))
+            return false;
+        // Nothing but the record changes: a run of these is written at once, with the activated
+        // list as it stands then.
+        if (!record.DeferDisable(modName))
+            commit();
+        FLists.Activated.removeAt(at);
+    }
+    if (fileops::folderExists(FFolders.ModFolder(modName)) && !IsAvailable(modName))
+        AddAvailable(modName);
+    return true;
+}
+
+int TModTransaction::DisableNamed(const QStringList &names)
+{
+    QSet<QString> keys;
+    for (const QString &name : names)
+        keys.insert(name.toCaseFolded());
+    int disabled = 0;
+    for (qsizetype i = FLists.Activated.size() - 1; i >= 0; --i)
+        if (i < FLists.Activated.size() && keys.contains(FLists.Activated.at(i).toCaseFolded()) && DisableAt(i))
+            ++disabled;
+    return disabled;
+}
+
+int TModTransaction::DisableFrom(int keep)
+{
+    int disabled = 0;
+    for (qsizetype i = FLists.Activated.size() - 1; i >= keep; --i)
+        if (i < FLists.Activated.size() && DisableAt(i))
+            ++disabled;
+    return disabled;
+}
+
+void TModTransaction::Finish()
+{
+    FHold->Release();
+}
