@@ -18,6 +18,7 @@ void TestDeployWindow::checkFromTheTasksMenu()
     TfrmMainForm *f = fx.Open();
     f->lvAvail->item(TGameFixture::IndexOf(f->lvAvail, "ModA"))->setSelected(true);
     f->cmdEnableClick();
+    AwaitJobs(f);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"ModA"});
 
     f->pumCheckDeployed->trigger();
