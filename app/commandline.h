@@ -10,7 +10,8 @@
 struct TCommandLine {
     // No argument at all (a forwarded command line that held only "/x", for example).
     bool Empty = true;
-    // The first argument, lower-cased: "/l", "/s", "/e", "/d", "/da"; anything else does nothing.
+    // The first argument, lower-cased: "/l", "/s", "/e", "/d", "/da", "/c" (check what is
+    // deployed); anything else does nothing.
     QString Command;
     // "/e", "/d": the arguments after the command, up to the first one beginning with "/".
     QStringList Names;

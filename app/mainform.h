@@ -106,6 +106,7 @@ public:
     QAction *pumRefresh;
     QAction *pumSnapshot;
     QAction *pumCompare;
+    QAction *pumCheckDeployed;
     QMenu *pumExport;
     QAction *pumsToClpbrd;
     QAction *pumsToFile;
@@ -181,6 +182,11 @@ public:
     // The snapshot of the game files and the compare window (snapshot/).
     void pumSnapshotClick();
     void pumCompareClick();
+    // The check of what is deployed (app/mainform_deploycheck.cpp): the window shows the
+    // findings in one message, the command line prints them on standard error. Returns the
+    // number of problems.
+    void pumCheckDeployedClick();
+    int CheckDeployed();
     // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
     void NewModFolder();
     // Prepares the tasks menu's entries (as before it opens).

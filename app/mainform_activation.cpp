@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "app/settings.h"
 #include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
@@ -54,6 +55,7 @@ TModQuestions TfrmMainForm::ModQuestions(const TJobContext &context)
             return 0;
         });
     };
+    questions.SkipIdenticalOverlaps = TGameSettings(ModFolders.Game).SkipIdenticalOverlaps();
     questions.ShowError = [this, &context](const QString &error) {
         context.Ask([&] {
             FDialogs->ShowError(error);

@@ -90,6 +90,11 @@ void TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess, con
             finish);
         return;
     }
+    if (command == "/c") {
+        // Read behind the jobs before it, from what they leave. The result: the problems found.
+        FJobs->Submit([](const TJobContext &) {}, [this, finish](const TJobOutcome &) { finish(CheckDeployed()); });
+        return;
+    }
     if (line.Empty)
         PrintError("The forwarded command line held nothing to carry out.");
     finish(-1);

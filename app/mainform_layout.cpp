@@ -256,6 +256,7 @@ void TfrmMainForm::CreateTasksMenu()
     puTasks->addSeparator();
     pumSnapshot = addItem(puTasks, "pumSnapshot", "Generate snapshot of game files");
     pumCompare = addItem(puTasks, "pumCompare", "Compare game files to snapshot");
+    pumCheckDeployed = addItem(puTasks, "pumCheckDeployed", "Check deployed mod files");
     puTasks->addSeparator();
     pumExport = puTasks->addMenu("Export activated mods list");
     pumExport->setObjectName("pumExport");
@@ -320,6 +321,7 @@ void TfrmMainForm::ConnectEvents()
     connect(pumsToFile, &QAction::triggered, this, &TfrmMainForm::pumsToFileClick);
     connect(pumFind, &QAction::triggered, this, &TfrmMainForm::pumFindClick);
     connect(pumSnapshot, &QAction::triggered, this, &TfrmMainForm::pumSnapshotClick);
+    connect(pumCheckDeployed, &QAction::triggered, this, &TfrmMainForm::pumCheckDeployedClick);
     connect(pumCompare, &QAction::triggered, this, &TfrmMainForm::pumCompareClick);
     CreateFolderActions();
     // The window sees its keys before the focused control does.

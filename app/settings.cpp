@@ -6,6 +6,7 @@ const QString ModsFolderSection = QStringLiteral("MODS FOLDER");
 const QString FormSizeSection = QStringLiteral("FORM SIZE");
 const QString DetailsSection = QStringLiteral("QVORA DETAILS");
 const QString ArchiveSection = QStringLiteral("ARCHIVE IMPORT");
+const QString ConflictSection = QStringLiteral("CONFLICT WARNING");
 constexpr int DefaultArchiveMiB = 64 * 1024;
 
 } // namespace
@@ -61,4 +62,9 @@ qint64 TGameSettings::ArchiveSizeLimit() const
 {
     const int mebibytes = FFile.readInt(ArchiveSection, "MaxUnpackedMiB", DefaultArchiveMiB);
     return qint64(mebibytes > 0 ? mebibytes : DefaultArchiveMiB) << 20;
+}
+
+bool TGameSettings::SkipIdenticalOverlaps() const
+{
+    return FFile.readInt(ConflictSection, "SkipIdenticalFiles", 0) != 0;
 }

@@ -37,6 +37,11 @@ public:
     // imported, in bytes; the default (64 GiB) when the key is missing or not a positive integer.
     qint64 ArchiveSizeLimit() const;
 
+    // [CONFLICT WARNING] SkipIdenticalFiles: when not 0, a mod whose every overlap with the
+    // enabled mods is a byte-identical file is enabled without the conflict warning (the record
+    // of which mod overwrote which is kept all the same). Off (0) when missing.
+    bool SkipIdenticalOverlaps() const;
+
     // [QVORA DETAILS] FullPath.
     void SetProgramPath(const QString &path);
 

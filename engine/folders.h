@@ -12,6 +12,13 @@ struct TModFolders {
     QString ModFolder(const QString &modName) const { return Mods + modName + "/"; }
     // install-log folder + mod name + " install.log"
     QString InstallLog(const QString &modName) const { return Logs + modName + " install.log"; }
+    // install-log folder + mod name + ".facts": what the enable found on disk for each logged
+    // file (installfacts.h). Shorter than the log's suffix, so every mod name fits, and no log
+    // name ends like it.
+    QString InstallFacts(const QString &modName) const { return Logs + modName + ".facts"; }
+    // Where a disable puts the originals of game files it found changed since the enable and
+    // kept as they were: backup store + "!ORIGINALS/" + mod name + "/" + the game path.
+    QString Originals(const QString &modName) const { return Backup + "!ORIGINALS/" + modName + "/"; }
     QString ActivationRecord() const { return Mods + "QVORA.ini"; }
     // The journal of a running enable or disable (see journal.h).
     QString Journal() const { return Logs + "QVORA.journal"; }

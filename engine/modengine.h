@@ -30,6 +30,12 @@ public:
 struct TConflictScan {
     QStringList ConflictingMods; // sorted without regard to case, each once
     QString Report;              // one line per conflict, each ended by CR LF
+    // Overlapping files of the mod whose bytes are those the game holds there now ("/" form,
+    // relative to the game folder, each once); their report lines say so.
+    QStringList IdenticalFiles;
+    // The mod overlaps other mods' files and every one of them is identical (shared folders
+    // aside): enabling it changes no byte of another mod's files.
+    bool OnlyIdentical = false;
 };
 
 
@@ -83,22 +89,43 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {});
 
-// Checks the whole install log first: a line whose path would leave the game folder or holds
-// a control character raises QvoraError naming it and the log before anything is touched (as
-// does a log that cannot be read). Then, under a journal: undoes the log, removes empty
-// created folders, calls commit, deletes the log, prunes empty backup folders and removes the
-// journal. A file operation that fails stops it with QvoraError naming the file and the
-// reason; the journal stays, and the next disable or start finishes the work from there.
-void UninstallModFiles(const TModFolders &folders, const QString &modName,
-                       TEngineProgress &progress, const std::function<void()> &commit = {});
+// A game file that a disable left as it found it: it was no longer the mod's copy (a game
+// update, a tool or the user had changed it since the enable, as the install-time facts tell).
+struct TKeptFile {
+    QString GamePath; // full path of the file kept
+    // Full path where the game's original that the backup store held was moved to (below
+    // TModFolders::Originals); empty when the mod had added the file.
+    QString Original;
+};
+
+struct TUninstallResult {
+    QList<TKeptFile> Kept;
+};
+
+// One message naming each kept file and where its original is; empty when none was kept.
+QString DescribeKeptFiles(const QString &modName, const QList<TKeptFile> &kept);
+
+// Checks the whole install log and its facts first: a line whose path would leave the game
+// folder or holds a control character raises QvoraError naming it and the file before
+// anything is touched (as does a log that cannot be read). Then, under a journal: undoes the
+// log, removes empty created folders, calls commit, deletes the log and its facts, prunes
+// empty backup folders and removes the journal. A file that the facts show changed since the
+// enable is kept as it is, and the backup it would have been replaced by is moved below
+// TModFolders::Originals; the result lists both. Without facts (a log of an earlier version)
+// every file is undone as logged. A file operation that fails stops it with QvoraError naming
+// the file and the reason; the journal stays, and the next disable or start finishes the work
+// from there.
+TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &modName,
+                                   TEngineProgress &progress, const std::function<void()> &commit = {});
 
 // Puts back what the journal's enable changed: idempotent, so that it can itself be
 // interrupted and run again. Removes the mod's install log and the journal at the end.
 void RollBackEnable(const TModFolders &folders, const TJournal &journal);
 
 // When an enable or disable was interrupted (its journal exists): an enable not yet committed
-// is rolled back, a disable is finished, the activation record included. Returns one sentence
-// for the user saying what was repaired (empty when nothing was to do). Raises QvoraError when
+// is rolled back, a disable is finished, the activation record included (keeping changed
+// files as UninstallModFiles does). Returns what the user is told of the repair, the kept files
+// included (empty when nothing was to do). Raises QvoraError when
 // the journal cannot be read (nothing touched) or the repair fails (the journal stays).
 QString RecoverInterrupted(const TModFolders &folders);
 // RecoverInterrupted before an operation, its sentence handed to progress.Notice.

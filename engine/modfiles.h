@@ -45,6 +45,11 @@ struct TResolvedFolder {
     }
 };
 
+// The mod's install log, refused whole with QvoraError (nothing touched) when the mod name
+// cannot be a folder or one of the lines names a path no mod installs to: outside the game
+// folder, in the mods folder (another mod's backup, the record), the settings file.
+QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName);
+
 // Single file operations that must succeed: each raises QvoraError naming the file(s) and the
 // system's reason when it fails.
 void Must(const fileops::Status &status, const QString &what, const QString &path);

@@ -2,12 +2,14 @@
 
 #include "engine/allfilesiterator.h"
 #include "engine/copypool.h"
+#include "engine/installfacts.h"
 #include "engine/installlog.h"
 #include "engine/journal.h"
 #include "engine/modfiles.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "base/error.h"
+#include "platform/filestat.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -82,11 +84,13 @@ struct TTarget {
 // complete, so that an interruption between any two system calls can be undone exactly. The
 // copies run on the pool; moves, folders, the journal and the log stay on this thread, and the
 // log's lines follow the order of the steps, each written once its operation is complete.
+// The facts of each installed or removed file follow its log line (installfacts.h).
 class TInstaller {
 public:
     TInstaller(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-               textfile::LineWriter &log, TJournalWriter &journal, TCopyPool &pool)
-        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FJournal(journal), FPool(pool)
+               textfile::LineWriter &log, textfile::LineWriter &facts, TJournalWriter &journal, TCopyPool &pool)
+        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FFacts(facts), FJournal(journal),
+          FPool(pool)
     {
     }
 
@@ -196,14 +200,14 @@ private:
         const long ticket = FPool.Submit(modFile, gamePath, replaces);
         gameNames.add(gameName);
         FInstalled.insert(gamePath.toCaseFolded());
-        FWaiting.push_back({step.LogLine, ticket, modFile, gamePath});
+        FWaiting.push_back({step.LogLine, ticket, modFile, gamePath, step.GameExisted});
         LogWhenFull();
     }
 
     // A step that is complete: its line follows those of the copies still under way.
     void Completed(const QString &logLine)
     {
-        FWaiting.push_back({logLine, -1, {}, {}});
+        FWaiting.push_back({logLine, -1, {}, {}, false});
         LogWhenFull();
     }
 
@@ -215,10 +219,12 @@ private:
     }
 
     // Writes the lines of the oldest steps, waiting for their copies, until at most keep wait;
-    // the lines go in one write. A failed copy raises here, naming both files.
+    // the lines go in one write, then their facts in another: a fact never names a line the
+    // log does not hold. A failed copy raises here, naming both files.
     void LogCompleted(size_t keep)
     {
         QStringList lines;
+        QStringList facts;
         while (FWaiting.size() > keep) {
             const TWaiting &oldest = FWaiting.front();
             if (oldest.Ticket >= 0) {
@@ -227,12 +233,20 @@ private:
                     throw QvoraError(FormatMessage(
                         LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
                         {oldest.From, oldest.To, copied.Reason()}));
+                // The copy as it stands now, its modification time taken from the mod file. A
+                // copy that cannot be examined gets no fact: unknown, never "changed".
+                if (const filestat::Facts copy = filestat::of(oldest.To); copy.Type == filestat::Facts::Regular)
+                    facts.append(InstalledFactLine(oldest.LogLine, copy, oldest.GameExisted));
+            } else if (ParseLogLine(oldest.LogLine).Kind == lkRemoval) {
+                facts.append(RemovedFactLine(oldest.LogLine));
             }
             lines.append(oldest.LogLine);
             FWaiting.pop_front();
         }
         if (!lines.isEmpty())
             FLog.append(lines);
+        if (!facts.isEmpty())
+            FFacts.append(facts);
     }
 
     QString GameRelative(const QString &path) const { return path.mid(FFolders.Game.size()); }
@@ -251,6 +265,7 @@ private:
     const QString FModName;
     TEngineProgress &FProgress;
     textfile::LineWriter &FLog; // lines in step order, each once its operation is complete
+    textfile::LineWriter &FFacts;
     TJournalWriter &FJournal;
     TCopyPool &FPool;
     TKnownFolders FGameFolders{FFolders.Game};
@@ -262,6 +277,7 @@ private:
         long Ticket; // the copy's, or -1 for a step already complete
         QString From;
         QString To;
+        bool GameExisted; // a game file stood at To before: its backup is due
     };
     // Few enough that a failure stops the enable soon and memory stays small.
     static constexpr size_t MaxWaiting = 64;
@@ -318,13 +334,16 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
     TJournalWriter journal(folders.Journal(), jkEnable, modName);
     try {
         textfile::LineWriter log(folders.InstallLog(modName));
+        textfile::LineWriter facts(folders.InstallFacts(modName));
+        facts.append(FactsHeader());
         // Left before the roll-back below: the pool has finished every copy it started by then.
         TCopyPool pool;
-        TInstaller installer(folders, modName, progress, log, journal, pool);
+        TInstaller installer(folders, modName, progress, log, facts, journal, pool);
         for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder)
             installer.InstallFolder(modRoot, modTree.Folders.at(folder), modTree.Files.at(folder));
         installer.Finish();
         log.close();
+        facts.close();
         if (commit)
             commit();
     } catch (const QvoraError &error) {

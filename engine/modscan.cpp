@@ -3,9 +3,11 @@
 #include "engine/allfilesiterator.h"
 #include "engine/installlog.h"
 #include "engine/modname.h"
+#include "engine/parallelfor.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
+#include "platform/filestat.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -32,6 +34,16 @@ TLogIndex ReadLogIndex(const TModFolders &folders, const QString &modName)
         (entry.Kind == lkFolder ? index.Folders : index.Files).insert(entry.Path.toCaseFolded());
     }
     return index;
+}
+
+// True when the game file holds exactly the mod file's bytes: enabling would change nothing
+// there. Sizes first, so that most different files cost no read.
+bool SameBytes(const QString &gameFile, const QString &modFile)
+{
+    const filestat::Facts game = filestat::of(gameFile);
+    const filestat::Facts mod = filestat::of(modFile);
+    return game.Type == filestat::Facts::Regular && mod.Type == filestat::Facts::Regular && game.Size == mod.Size
+           && fileops::isCopyOrPartOf(gameFile, modFile);
 }
 
 } // namespace
@@ -92,16 +104,21 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
     const QString alreadyAltered = LookupMessage(
         QStringLiteral("\"%0:s\" has already been altered by the \"%1:s\" mod."),
         QStringLiteral("strAlreadyAltered"));
+    const QString alreadyAlteredSame = LookupMessage(
+        QStringLiteral("\"%0:s\" has already been altered by the \"%1:s\" mod; this mod's file is "
+                       "byte-identical to the one in the game."),
+        QStringLiteral("strAlreadyAlteredIdentical"));
 
-    TConflictScan scan;
-    QSet<QString> conflicting;
-    const auto report = [&](const QString &format, const QString &what, const QString &modName) {
-        scan.Report += FormatMessage(format, {what, modName}) + QStringLiteral("\r\n");
-        if (!conflicting.contains(modName.toCaseFolded())) {
-            conflicting.insert(modName.toCaseFolded());
-            scan.ConflictingMods.append(modName);
-        }
+    // The conflicts in the order found; the overlapping files are compared afterwards, together.
+    struct TConflict {
+        QString What;
+        QString ModName;
+        bool Folder = false;
+        qsizetype Compared = -1; // index in modFiles/relatives, for a file of the mod (no marker)
     };
+    QList<TConflict> conflicts;
+    QStringList modFiles;
+    QStringList relatives; // "/" form, relative to the game folder
 
     const QString modRoot = modTree.Folders.value(0);
     for (qsizetype i = 0; i < modTree.Folders.size(); ++i) {
@@ -111,18 +128,55 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
         const QString foldedFolder = relativeFolder.toCaseFolded();
         for (const TLogIndex &log : logs) {
             if (log.Folders.contains(foldedFolder))
-                report(alreadyAdded, relativeFolder.chopped(1), log.ModName);
+                conflicts.append({relativeFolder.chopped(1), log.ModName, true});
         }
         for (const fileops::FolderEntry &file : modTree.Files.at(i)) {
             const QString &name = file.Name;
-            const QString compared = IsRemovalMarker(name) ? RemovalTarget(name) : name;
+            const bool marker = IsRemovalMarker(name);
+            const QString compared = marker ? RemovalTarget(name) : name;
             const QString key = (relativeFolder + compared).toCaseFolded();
             for (const TLogIndex &log : logs) {
-                if (log.Files.contains(key))
-                    report(alreadyAltered, compared, log.ModName);
+                if (!log.Files.contains(key))
+                    continue;
+                TConflict conflict{compared, log.ModName};
+                if (!marker) {
+                    conflict.Compared = modFiles.size();
+                    modFiles.append(modTree.Folders.at(i) + name);
+                    relatives.append(paths::storedToNative(relativeFolder + name));
+                }
+                conflicts.append(conflict);
             }
         }
     }
+
+    QList<char> identical(modFiles.size(), 0);
+    ParallelFor(modFiles.size(), [&](qsizetype i) {
+        identical[i] = SameBytes(paths::resolveNoCase(folders.Game, relatives.at(i)), modFiles.at(i)) ? 1 : 0;
+    });
+
+    TConflictScan scan;
+    QSet<QString> conflicting;
+    QSet<QString> identicalSeen;
+    bool allFilesIdentical = true;
+    bool anyFile = false;
+    for (const TConflict &conflict : conflicts) {
+        const bool same = conflict.Compared >= 0 && identical.at(conflict.Compared);
+        if (!conflict.Folder) {
+            anyFile = true;
+            allFilesIdentical = allFilesIdentical && same;
+        }
+        if (same && !identicalSeen.contains(relatives.at(conflict.Compared).toCaseFolded())) {
+            identicalSeen.insert(relatives.at(conflict.Compared).toCaseFolded());
+            scan.IdenticalFiles.append(relatives.at(conflict.Compared));
+        }
+        const QString &format = conflict.Folder ? alreadyAdded : same ? alreadyAlteredSame : alreadyAltered;
+        scan.Report += FormatMessage(format, {conflict.What, conflict.ModName}) + QStringLiteral("\r\n");
+        if (!conflicting.contains(conflict.ModName.toCaseFolded())) {
+            conflicting.insert(conflict.ModName.toCaseFolded());
+            scan.ConflictingMods.append(conflict.ModName);
+        }
+    }
+    scan.OnlyIdentical = anyFile && allFilesIdentical;
     collate::sortNoCase(scan.ConflictingMods);
     return scan;
 }

@@ -107,7 +107,9 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
 
     const TConflictScan scan =
         ScanModConflicts(FFolders, modTree, LoggedMods(FFolders, FLists.Activated, &FScanCache), &FScanCache);
-    if (!suppressWarning && !scan.Report.isEmpty() && !FAsk.ConfirmConflicts(modName, scan.Report))
+    // Overlaps that are all byte-identical change nothing: the settings may let them pass.
+    const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
+    if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass && !FAsk.ConfirmConflicts(modName, scan.Report))
         return false;
 
     // The record's write is the enable's commit: it happens inside the engine's transaction.
@@ -173,7 +175,10 @@ bool TModTransaction::DisableAt(qsizetype at)
         FScanCache.Forget(modName);
         // Raises before touching anything when a log line is unsafe; the record's write is the
         // disable's commit, inside the engine's transaction.
-        UninstallModFiles(FFolders, modName, FProgress, commit);
+        const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit);
+        // Files a game update changed stay; the user is told which, and where their originals are.
+        if (!result.Kept.isEmpty())
+            FProgress.Notice(DescribeKeptFiles(modName, result.Kept));
         FLists.Activated.removeAt(at);
     } else {
         if (!FAsk.ConfirmWithoutLog(modName))

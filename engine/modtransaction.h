@@ -29,6 +29,10 @@ struct TModQuestions {
     // A mod of a run failed; the run goes on with the next one (command lines), or stops when
     // this is empty and the error is raised.
     std::function<void(const QString &error)> ShowError;
+    // A mod whose every overlap with activated mods' files is byte-identical is enabled
+    // without ConfirmConflicts (the game folder's setting; the record still notes who
+    // overwrote whom).
+    bool SkipIdenticalOverlaps = false;
 };
 
 // The activated and available mods as the record and the mods folder say, read together.

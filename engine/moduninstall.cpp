@@ -2,6 +2,7 @@
 
 #include "engine/activationrecord.h"
 #include "engine/allfilesiterator.h"
+#include "engine/installfacts.h"
 #include "engine/installlog.h"
 #include "engine/modfiles.h"
 #include "engine/modname.h"
@@ -9,6 +10,7 @@
 #include "i18n/xl8.h"
 #include "base/error.h"
 #include "platform/fileattr.h"
+#include "platform/filestat.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -18,12 +20,9 @@
 #include <cerrno>
 #include <optional>
 
-namespace {
-
-// The log's lines, refused whole when one of them names a path no mod installs to: outside
-// the game folder, in the mods folder (another mod's backup, the record), the settings file,
-// or with a control character (a NUL ends the path early for the system, a line break was
-// never written by this program). The log is read only as a regular file, never through a link.
+// The log is read only as a regular file, never through a link; a control character in a line
+// is refused as well (a NUL ends the path early for the system, a line break was never written
+// by this program).
 QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
 {
     if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
@@ -46,6 +45,8 @@ QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
     return lines;
 }
 
+namespace {
+
 // The game file's own name: the backup's name without "." and the mod name.
 QString RestoredPath(const TModFolders &folders, const TJournalStep &step, const QString &modName)
 {
@@ -53,37 +54,94 @@ QString RestoredPath(const TModFolders &folders, const TJournalStep &step, const
     return paths::folderOf(folders.Game + step.GamePath) + backupName.chopped(modName.size() + 1);
 }
 
+// A free name below the mod's originals folder for the original of the game path (relative,
+// "/" form): the path itself, else the path with " (2)", " (3)"... A name is taken only by the
+// move that fills it, so running this again after an interruption gives the same name.
+QString FreeOriginalPath(const TModFolders &folders, const QString &modName, const QString &relative)
+{
+    const QString base = folders.Originals(modName) + relative;
+    QString path = base;
+    for (int n = 2; fileops::entryExists(path); ++n)
+        path = base + QStringLiteral(" (%1)").arg(n);
+    return path;
+}
+
+// The last name FreeOriginalPath gave for that game path, or empty when none is taken.
+QString LatestOriginalPath(const TModFolders &folders, const QString &modName, const QString &relative)
+{
+    const QString base = folders.Originals(modName) + relative;
+    if (!fileops::entryExists(base))
+        return {};
+    QString latest = base;
+    for (int n = 2;; ++n) {
+        const QString next = base + QStringLiteral(" (%1)").arg(n);
+        if (!fileops::entryExists(next))
+            return latest;
+        latest = next;
+    }
+}
+
 // Undoes install-log lines, each announced in the journal first, so that a disable can be
-// resumed after an interruption without ever deleting a game file it already put back.
+// resumed after an interruption without ever deleting a game file it already put back. A file
+// that the install-time facts show changed since the enable is never deleted nor replaced: the
+// backup it would have been replaced by goes to the originals folder instead. The decision is
+// taken from the disk each time, so a resumed step decides as the interrupted one did.
 class TUndoer {
 public:
-    TUndoer(const TModFolders &folders, const QString &modName, TJournalWriter &journal)
-        : FFolders(folders), FModName(modName), FJournal(journal)
+    TUndoer(const TModFolders &folders, const QString &modName, TJournalWriter &journal, const QStringList &lines,
+            const TInstallFacts &facts, QList<TKeptFile> &kept)
+        : FFolders(folders), FModName(modName), FJournal(journal), FLines(lines), FFacts(facts), FKept(kept)
     {
     }
 
-    // A step that was complete before an interruption.
+    // A step that was complete before an interruption. A file it kept is still reported:
+    // it differs from the mod's copy and its original (if it had one) is in the originals
+    // folder. (An original that an earlier disable left there can make a file this step put
+    // back look kept: the report then names a file that is there all the same.)
     void NoteDone(const TJournalStep &step)
     {
+        const QString gamePath = FFolders.Game + step.GamePath;
+        if (!FRestored.contains(gamePath.toCaseFolded()) && Changed(step, gamePath)) {
+            const QString original =
+                step.BackupMade ? LatestOriginalPath(FFolders, FModName, RestoredRelative(step)) : QString();
+            if (!step.BackupMade || !original.isEmpty())
+                FKept.append({gamePath, original});
+        }
         if (step.BackupMade)
             FRestored.insert(RestoredPath(FFolders, step, FModName).toCaseFolded());
     }
 
     // The step that was running when the work was interrupted: each part is checked on disk.
-    void Finish(const TJournalStep &step)
+    // True when the game file was kept as it is.
+    bool Finish(const TJournalStep &step)
     {
         const QString gamePath = FFolders.Game + step.GamePath;
+        const bool keep = !FRestored.contains(gamePath.toCaseFolded()) && Changed(step, gamePath);
         if (!step.BackupMade) {
-            DeleteUnlessRestored(gamePath);
-            return;
+            if (keep)
+                FKept.append({gamePath, QString()});
+            else
+                DeleteUnlessRestored(gamePath);
+            return keep;
         }
         const QString backupPath = FFolders.Backup + step.BackupPath;
         const QString target = RestoredPath(FFolders, step, FModName);
         if (fileops::nonFolderExists(backupPath)) {
-            DeleteUnlessRestored(gamePath);
-            MustMoveBack(backupPath, target);
+            if (keep) {
+                const QString original = FreeOriginalPath(FFolders, FModName, RestoredRelative(step));
+                Must(fileops::makePath(paths::folderOf(original)), QStringLiteral("create the folder"),
+                     paths::folderOf(original));
+                MustMoveBack(backupPath, original);
+                FKept.append({gamePath, original});
+            } else {
+                DeleteUnlessRestored(gamePath);
+                MustMoveBack(backupPath, target);
+            }
+        } else if (keep) {
+            FKept.append({gamePath, LatestOriginalPath(FFolders, FModName, RestoredRelative(step))});
         }
         FRestored.insert(target.toCaseFolded());
+        return keep;
     }
 
     void Undo(int index, const QString &line)
@@ -108,15 +166,33 @@ public:
         if (step.BackupMade)
             step.BackupPath = (FFolder->Backup + backupName).mid(FFolders.Backup.size());
         FJournal.Add(step);
-        Finish(step);
-        FFolder->GameNames.remove(gameName);
+        const bool kept = Finish(step);
+        if (!kept)
+            FFolder->GameNames.remove(gameName);
         if (step.BackupMade) {
             FFolder->BackupNames.remove(backupName);
-            FFolder->GameNames.add(backupName.chopped(FModName.size() + 1));
+            if (!kept)
+                FFolder->GameNames.add(backupName.chopped(FModName.size() + 1));
         }
     }
 
 private:
+    // True when a file other than what the enable left stands at the step's path. A folder in
+    // the way is no version of a game file: the disable stops at it as it always did, naming it.
+    bool Changed(const TJournalStep &step, const QString &gamePath) const
+    {
+        if (step.Index < 0 || step.Index >= FLines.size())
+            return false;
+        const filestat::Facts now = filestat::of(gamePath);
+        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(step.Index), now) == fsChanged;
+    }
+
+    // The game path the step's backup belongs at, relative to the game folder.
+    QString RestoredRelative(const TJournalStep &step) const
+    {
+        return RestoredPath(FFolders, step, FModName).mid(FFolders.Game.size());
+    }
+
     // A game file put back by an earlier line is never deleted by a later one naming it again.
     void DeleteUnlessRestored(const QString &gamePath)
     {
@@ -127,7 +203,10 @@ private:
     const TModFolders &FFolders;
     const QString FModName;
     TJournalWriter &FJournal;
-    QSet<QString> FRestored; // case-folded game paths put back
+    const QStringList &FLines;
+    const TInstallFacts &FFacts;
+    QList<TKeptFile> &FKept;
+    QSet<QString> FRestored; // case-folded game paths put back (or kept)
     QString FCurrentFolder;
     std::optional<TResolvedFolder> FFolder;
 };
@@ -150,6 +229,11 @@ void FinishDisable(const TModFolders &folders, const QString &modName, const QSt
     const QString log = folders.InstallLog(modName);
     if (fileops::nonFolderExists(log))
         MustDelete(log);
+    // After the log: while the log stands, a resumed disable decides again from these facts
+    // which files to keep.
+    const QString facts = folders.InstallFacts(modName);
+    if (fileops::isRegularFile(facts))
+        MustDelete(facts);
     PruneBackupStore(folders);
     journal.Close();
     MustDelete(folders.Journal());
@@ -235,22 +319,24 @@ void PruneBackupStore(const TModFolders &folders)
         RemoveIfEmpty(backupFolders.at(i));
 }
 
-void UninstallModFiles(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-                       const std::function<void()> &commit)
+TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
+                                   const std::function<void()> &commit)
 {
     const bool hadLog = fileops::nonFolderExists(folders.InstallLog(modName));
     FinishInterrupted(folders, progress);
+    TUninstallResult result;
     if (hadLog && !fileops::nonFolderExists(folders.InstallLog(modName))) {
         // The recovery has just finished this very disable.
         if (commit)
             commit();
-        return;
+        return result;
     }
     const QStringList lines = ReadCheckedLog(folders, modName);
+    const TInstallFacts facts = ReadInstallFacts(folders, modName);
     TProgressScope scope(progress, int(lines.size()));
     try {
         TJournalWriter journal(folders.Journal(), jkDisable, modName);
-        TUndoer undoer(folders, modName, journal);
+        TUndoer undoer(folders, modName, journal, lines, facts, result.Kept);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             progress.Step();
             undoer.Undo(int(i), lines.at(i));
@@ -259,6 +345,7 @@ void UninstallModFiles(const TModFolders &folders, const QString &modName, TEngi
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
     }
+    return result;
 }
 
 void RollBackEnable(const TModFolders &folders, const TJournal &journal)
@@ -315,6 +402,9 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
     const QString log = folders.InstallLog(journal.ModName);
     if (fileops::isRegularFile(log))
         MustDelete(log);
+    const QString facts = folders.InstallFacts(journal.ModName);
+    if (fileops::isRegularFile(facts))
+        MustDelete(facts);
     PruneBackupStore(folders);
     MustDelete(folders.Journal());
 }
@@ -337,6 +427,7 @@ QString RecoverInterrupted(const TModFolders &folders)
     // An enable's log is not read: its steps carry their own lines. A disable's log is gone
     // only when the record had already been written.
     const QStringList lines = journal.Kind == jkDisable && logged ? ReadCheckedLog(folders, modName) : QStringList();
+    const TInstallFacts facts = journal.Kind == jkDisable && logged ? ReadInstallFacts(folders, modName) : TInstallFacts();
     CheckJournal(journal, folders, lines, activated, folders.Journal());
     if (journal.Kind == jkEnable) {
         if (IsListed(activated, modName)) {
@@ -351,9 +442,10 @@ QString RecoverInterrupted(const TModFolders &folders)
                           QStringLiteral("strRecoveredEnable")),
             {modName});
     }
+    QList<TKeptFile> kept;
     try {
         TJournalWriter writer(folders.Journal(), jkDisable);
-        TUndoer undoer(folders, modName, writer);
+        TUndoer undoer(folders, modName, writer, lines, facts, kept);
         int next = 0;
         // Without the log every step was complete: the record was written after the last.
         for (qsizetype i = 0; logged && i < journal.Steps.size(); ++i) {
@@ -376,7 +468,28 @@ QString RecoverInterrupted(const TModFolders &folders)
                                      "the game files it had replaced are back, and the mod is "
                                      "available."),
                       QStringLiteral("strRecoveredDisable")),
-        {modName});
+        {modName}) + (kept.isEmpty() ? QString() : u' ' + DescribeKeptFiles(modName, kept));
+}
+
+QString DescribeKeptFiles(const QString &modName, const QList<TKeptFile> &kept)
+{
+    if (kept.isEmpty())
+        return {};
+    QStringList lines;
+    for (const TKeptFile &file : kept)
+        lines.append(file.Original.isEmpty()
+                         ? FormatMessage(LookupMessage(QStringLiteral("\"%0:s\" (the mod had added it)"),
+                                                       QStringLiteral("strKeptAdded")),
+                                         {file.GamePath})
+                         : FormatMessage(LookupMessage(QStringLiteral("\"%0:s\" (its original is now \"%1:s\")"),
+                                                       QStringLiteral("strKeptReplaced")),
+                                         {file.GamePath, file.Original}));
+    return FormatMessage(LookupMessage(QStringLiteral("Disabling \"%0:s\" kept %1:d file(s) as they are, because "
+                                                      "they had changed since the mod was enabled (a game update, "
+                                                      "a tool or by hand):"),
+                                       QStringLiteral("strKeptFiles")),
+                         {modName, int(kept.size())})
+           + u'\n' + lines.join(u'\n');
 }
 
 void FinishInterrupted(const TModFolders &folders, TEngineProgress &progress)

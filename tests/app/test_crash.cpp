@@ -2,7 +2,9 @@
 // of a disable of three overlapping mods: no original game file may ever be lost, the next
 // start must repair what was interrupted (and a second start change nothing), running the
 // interrupted command again must be safe, and disabling everything afterwards must give back
-// the game folder byte for byte.
+// the game folder byte for byte. Each install log that stands once the repair is done has its
+// install facts beside it, one for each file and removal it logs and none more, and they
+// match the disk: disabling everything then keeps no file as changed.
 //
 // QVORA_CRASH_FILES=<n> adds n files to each mod for a longer, benchmark-sized run; then only
 // QVORA_CRASH_POINTS (default 40) evenly spread kill points are tried.
@@ -10,6 +12,7 @@
 #include "support/tree.h"
 
 #include <QDirIterator>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -165,6 +168,49 @@ public:
         return lost.join(", ");
     }
 
+    // Empty when every install log has its facts file, each logged file and removal has a
+    // fact and every fact names a logged path; else what is wrong.
+    QString FactsProblems() const
+    {
+        const QString logs = Mods + "!INSTLOGS/";
+        QStringList problems;
+        for (const QString &name : QDir(logs).entryList(QDir::Files | QDir::Hidden)) {
+            if (name.endsWith(".facts")) {
+                if (!QFileInfo::exists(logs + name.chopped(6) + " install.log"))
+                    problems << name + " without its log";
+                continue;
+            }
+            if (!name.endsWith(" install.log"))
+                continue;
+            const QString mod = name.chopped(12);
+            QSet<QString> logged;
+            for (const QByteArray &line : ReadBytes(logs + name).split('\n')) {
+                const QString text = QString::fromUtf8(line).trimmed();
+                if (!text.isEmpty() && !text.startsWith("NEWFLDR|"))
+                    logged << text.toLower();
+            }
+            const QList<QByteArray> facts = ReadBytes(logs + mod + ".facts").split('\n');
+            if (facts.value(0).trimmed() != "QVORA install facts 1") {
+                problems << mod + ".facts has no header";
+                continue;
+            }
+            QSet<QString> known;
+            for (const QByteArray &line : facts.mid(1)) {
+                const QString text = QString::fromUtf8(line).trimmed();
+                if (text.isEmpty())
+                    continue;
+                const QString named = text.startsWith("GONE|") ? text.mid(5) : text.section('|', 4);
+                if (!logged.contains(named.toLower()))
+                    problems << mod + ".facts names " + named + ", which the log does not";
+                known << named.toLower();
+            }
+            for (const QString &line : logged)
+                if (!known.contains(line))
+                    problems << mod + ".facts lacks " + line;
+        }
+        return problems.join("; ");
+    }
+
     QString Game, Mods, Profile;
     TTree Start;
 
@@ -284,6 +330,7 @@ void TestCrash::interrupted()
                 const TRun again = game.Run(command);
                 QVERIFY2(!again.Killed, qPrintable(where));
                 QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
+                QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
             } else {
                 // The next start repairs; a second start changes nothing.
                 const TRun first = game.Run({"/x"});
@@ -291,6 +338,7 @@ void TestCrash::interrupted()
                 const TTree repaired = game.Everything();
                 QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"),
                          qPrintable(where + ": " + first.Err));
+                QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
                 game.Run({"/x"});
                 QVERIFY2(game.Everything() == repaired, qPrintable(where + ": " + Describe(repaired, game.Everything())));
             }
@@ -346,6 +394,7 @@ void TestCrash::recoveryInterrupted()
             const TRun clean = game.Run({"/x"});
             QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"), qPrintable(where + ": " + clean.Err));
             QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
+            QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
             const TRun all = game.Run({"/da", "/x"});
             QVERIFY2(all.Out == "0\n" || all.Out == "-1\n", qPrintable(where + ": " + all.Out + all.Err));
             QVERIFY2(game.GameFiles() == game.Start,

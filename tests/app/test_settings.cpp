@@ -15,6 +15,8 @@ private slots:
     void normalWindowStoresItsPlace();
     void maximizedWindowKeepsLastPlace();
     void programPath();
+    void skipIdenticalOverlaps_data();
+    void skipIdenticalOverlaps();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -96,6 +98,26 @@ void TestSettings::programPath()
 {
     TGameSettings(FGame).SetProgramPath("/opt/qvora/qvora");
     QCOMPARE(ReadBytes(FGame + "QVORA.ini"), QByteArray("[QVORA DETAILS]\r\nFullPath=/opt/qvora/qvora\r\n"));
+}
+
+// Off unless the key says otherwise.
+void TestSettings::skipIdenticalOverlaps_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("skip");
+    QTest::newRow("no file") << QByteArray() << false;
+    QTest::newRow("off") << QByteArray("[CONFLICT WARNING]\r\nSkipIdenticalFiles=0\r\n") << false;
+    QTest::newRow("on") << QByteArray("[CONFLICT WARNING]\r\nSkipIdenticalFiles=1\r\n") << true;
+    QTest::newRow("not a number") << QByteArray("[CONFLICT WARNING]\r\nSkipIdenticalFiles=yes\r\n") << false;
+}
+
+void TestSettings::skipIdenticalOverlaps()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, skip);
+    if (!ini.isEmpty())
+        WriteBytes(FGame + "QVORA.ini", ini);
+    QCOMPARE(TGameSettings(FGame).SkipIdenticalOverlaps(), skip);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

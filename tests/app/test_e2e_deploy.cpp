@@ -1,0 +1,119 @@
+// The real executable after a game update: "/d" keeps what the update wrote and says so on
+// standard error, "/c" lists what differs and counts it in the result line, and byte-identical
+// overlaps pass without the warning only when the game folder's settings say so.
+#include "support/testfiles.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    QByteArray Out, Err;
+};
+
+// A game whose Data/x.dat ModA replaces and whose Data/new.dat ModA adds.
+struct TGame {
+    QTemporaryDir Dir;
+    QString Game = Dir.path() + "/";
+    QString Mods = Game + "MODS/";
+    explicit TGame(const QByteArray &settings = {})
+    {
+        WriteBytes(Game + "QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n" + settings);
+        WriteBytes(Game + "Data/x.dat", "v1");
+        WriteBytes(Mods + "ModA/Data/x.dat", "A x");
+        WriteBytes(Mods + "ModA/Data/new.dat", "A new");
+    }
+    TRun Run(const QStringList &args) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(Game);
+        p.start(qEnvironmentVariable("QVORA_EXE"), args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return {"<timeout>", {}};
+        }
+        return {p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+};
+
+} // namespace
+
+class TestE2eDeploy : public QObject {
+    Q_OBJECT
+private slots:
+    void gameUpdateThenCheckAndDisable();
+    void identicalOverlaps_data();
+    void identicalOverlaps();
+};
+
+void TestE2eDeploy::gameUpdateThenCheckAndDisable()
+{
+    TGame g;
+    QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
+    const TRun clean = g.Run({"/c", "/x"});
+    QCOMPARE(clean.Out, QByteArray("0\n"));
+    QVERIFY2(clean.Err.contains("0 problem(s)"), clean.Err.constData());
+
+    // The game update rewrites both files.
+    WriteBytes(g.Game + "Data/x.dat", "x v2 from the update");
+    WriteBytes(g.Game + "Data/new.dat", "new v2 from the update");
+    const TRun check = g.Run({"/c", "/x"});
+    QCOMPARE(check.Out, QByteArray("2\n"));
+    QVERIFY2(check.Err.contains("Changed since \"ModA\" was enabled: \"" + (g.Game + "Data/x.dat").toUtf8()),
+             check.Err.constData());
+
+    const TRun disable = g.Run({"/d", "ModA", "/x"});
+    QCOMPARE(disable.Out, QByteArray("1\n"));
+    QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("x v2 from the update"));
+    QCOMPARE(ReadBytes(g.Game + "Data/new.dat"), QByteArray("new v2 from the update"));
+    const QString original = g.Mods + "!BACKUP/!ORIGINALS/ModA/Data/x.dat";
+    QCOMPARE(ReadBytes(original), QByteArray("v1"));
+    QVERIFY2(disable.Err.contains("kept 2 file(s)") && disable.Err.contains(original.toUtf8()),
+             disable.Err.constData());
+    QCOMPARE(g.Run({"/c", "/x"}).Out, QByteArray("0\n"));
+}
+
+void TestE2eDeploy::identicalOverlaps_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("bBytes");
+    QTest::addColumn<QByteArray>("enabled");
+    QTest::newRow("identical, setting missing") << QByteArray() << QByteArray("A x") << QByteArray("0\n");
+    QTest::newRow("identical, setting off")
+        << QByteArray("[CONFLICT WARNING]\r\nSkipIdenticalFiles=0\r\n") << QByteArray("A x") << QByteArray("0\n");
+    QTest::newRow("identical, setting on")
+        << QByteArray("[CONFLICT WARNING]\r\nSkipIdenticalFiles=1\r\n") << QByteArray("A x") << QByteArray("1\n");
+    QTest::newRow("different, setting on")
+        << QByteArray("[CONFLICT WARNING]\r\nSkipIdenticalFiles=1\r\n") << QByteArray("B x") << QByteArray("0\n");
+}
+
+void TestE2eDeploy::identicalOverlaps()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, bBytes);
+    QFETCH(QByteArray, enabled);
+    TGame g(settings);
+    WriteBytes(g.Mods + "ModB/Data/x.dat", bBytes);
+    QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
+    const TRun b = g.Run({"/e", "ModB", "/x"});
+    QCOMPARE(b.Out, enabled);
+    if (enabled == "0\n")
+        QVERIFY2(b.Err.contains("already been altered by the \"ModA\" mod"), b.Err.constData());
+    // The record still says who overwrote whom: ModA cannot go before ModB.
+    if (enabled == "1\n") {
+        QCOMPARE(g.Run({"/d", "ModA", "/x"}).Out, QByteArray("0\n"));
+        QCOMPARE(g.Run({"/d", "ModB", "ModA", "/x"}).Out, QByteArray("2\n"));
+        QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("v1"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestE2eDeploy)
+#include "test_e2e_deploy.moc"
