@@ -11,7 +11,7 @@
 
 #include <optional>
 
-// The held copy of one record (TRecordHold).
+// The held copy of one record (TLockedRecord).
 struct THeldRecord {
     std::function<QStringList()> Activated;
     std::function<void()> Lost;
@@ -148,7 +148,7 @@ bool InOverwriters(THeldRecord &held, const QString &path, const QString &modNam
 }
 
 // After a failed write the file is the truth again: the copy is read afresh.
-void Forget(THeldRecord &held)
+void DropHeldCopy(THeldRecord &held)
 {
     held.Doc.reset();
     held.Lists.reset();
@@ -229,7 +229,7 @@ void TActivationRecord::Write(const std::function<void(IniDocument &)> &edit)
         return;
     }
     // Its own replacement of the file first, so that a failing edit finds them written as before.
-    WriteDeferred();
+    WriteDisablesWithoutLog();
     std::optional<IniDocument> written;
     try {
         IniFile(FPath).update([&](IniDocument &doc) {
@@ -237,14 +237,14 @@ void TActivationRecord::Write(const std::function<void(IniDocument &)> &edit)
             written = doc;
         });
     } catch (...) {
-        Forget(*held);
+        DropHeldCopy(*held);
         throw;
     }
     held->Doc = std::move(written);
     held->Lists.reset();
 }
 
-void TActivationRecord::WriteDeferred()
+void TActivationRecord::WriteDisablesWithoutLog()
 {
     THeldRecord *held = HeldRecords.value(FPath);
     if (!held || !held->Deferred)
@@ -257,7 +257,7 @@ void TActivationRecord::WriteDeferred()
             written = doc;
         });
     } catch (...) {
-        Forget(*held);
+        DropHeldCopy(*held);
         if (held->Lost)
             held->Lost();
         throw;
@@ -266,7 +266,7 @@ void TActivationRecord::WriteDeferred()
     held->Deferred = false;
 }
 
-bool TActivationRecord::DeferDisable(const QString &modName)
+bool TActivationRecord::DisableWithoutLog(const QString &modName)
 {
     THeldRecord *held = HeldRecords.value(FPath);
     if (!held)
@@ -341,7 +341,7 @@ QString TActivationRecord::ShowList(const QString &readValue)
     return inQuotes(readValue).replace(QStringLiteral("\"\""), QStringLiteral("\", \""));
 }
 
-TRecordHold::TRecordHold(TWriterLock &lock, const QString &modsFolder, std::function<QStringList()> activated,
+TLockedRecord::TLockedRecord(TWriterLock &lock, const QString &modsFolder, std::function<QStringList()> activated,
                          std::function<void()> lost)
     : FLock(lock), FModsFolder(modsFolder)
 {
@@ -355,7 +355,7 @@ TRecordHold::TRecordHold(TWriterLock &lock, const QString &modsFolder, std::func
     HeldRecords.insert(path, FHeld.get());
 }
 
-TRecordHold::~TRecordHold()
+TLockedRecord::~TLockedRecord()
 {
     try {
         Release();
@@ -365,7 +365,7 @@ TRecordHold::~TRecordHold()
     FLock.Release();
 }
 
-void TRecordHold::Release()
+void TLockedRecord::Release()
 {
     if (!FHeld)
         return;
@@ -373,5 +373,5 @@ void TRecordHold::Release()
         HeldRecords.remove(RecordPath(FModsFolder));
         FHeld.reset();
     });
-    TActivationRecord(FModsFolder).WriteDeferred();
+    TActivationRecord(FModsFolder).WriteDisablesWithoutLog();
 }

@@ -42,16 +42,16 @@ public:
     // list (without modName), modName removed from every list, its own key deleted.
     void CommitDisable(const QStringList &activated, const QString &modName);
     // The commit of a disable that changes no file (the mod has no install log), held back
-    // while a TRecordHold holds the record: made in memory, where every reading of the record
+    // while a TLockedRecord holds the record: made in memory, where every reading of the record
     // sees it, and written with the others of its run in one replacement of the file before the
     // record's next write or at the end of the hold, "MODS" then rewritten from the hold's
     // activated list. The file ends as after one CommitDisable per mod. False when nothing was
     // done: no hold, or a record where a later rewrite of "MODS" would not simply replace this
     // one (a second "MODS" section, a name that cannot be written); commit with CommitDisable then.
-    bool DeferDisable(const QString &modName);
+    bool DisableWithoutLog(const QString &modName);
     // Writes the disables held back so far (nothing when there are none). Raises QvoraError when
     // the write fails; the file then keeps the record as it was before them.
-    void WriteDeferred();
+    void WriteDisablesWithoutLog();
     // "ModB""ModC" -> "\"ModB\", \"ModC\"".
     static QString ShowList(const QString &readValue);
 
@@ -71,18 +71,18 @@ struct THeldRecord;
 // record meanwhile. Every TActivationRecord of that folder on this thread then reads the copy
 // instead of reading the file for each mod; each write still replaces the file and the copy
 // follows it. A hold taken inside another one of the same folder adds nothing.
-class TRecordHold {
+class TLockedRecord {
 public:
     // activated: the activated list as it stands, asked when deferred disables are written.
     // lost: called when writing deferred disables fails, before the error is raised; the file
     // then still lists those mods (the caller brings its lists back in line with it).
-    TRecordHold(TWriterLock &lock, const QString &modsFolder, std::function<QStringList()> activated,
+    TLockedRecord(TWriterLock &lock, const QString &modsFolder, std::function<QStringList()> activated,
                 std::function<void()> lost);
     // Ends the hold like Release; only reached with something deferred when an error is
     // already on its way (every write and every file change before it writes them first).
-    ~TRecordHold();
-    TRecordHold(const TRecordHold &) = delete;
-    TRecordHold &operator=(const TRecordHold &) = delete;
+    ~TLockedRecord();
+    TLockedRecord(const TLockedRecord &) = delete;
+    TLockedRecord &operator=(const TLockedRecord &) = delete;
     // Writes the deferred disables and ends the hold. Raises QvoraError when the write fails.
     void Release();
 

@@ -45,31 +45,31 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
 // several mods with the writer lock held throughout: nothing else changes those logs meanwhile,
 // and the command says which mods it disables. Each activated mod's log is then read once per
 // command instead of once per enable.
-class TScanCache {
+class TLogIndexCache {
 public:
-    TScanCache();
-    ~TScanCache();
-    TScanCache(const TScanCache &) = delete;
-    TScanCache &operator=(const TScanCache &) = delete;
+    TLogIndexCache();
+    ~TLogIndexCache();
+    TLogIndexCache(const TLogIndexCache &) = delete;
+    TLogIndexCache &operator=(const TLogIndexCache &) = delete;
     // The mod's log is gone or replaced: read it afresh when it is logged again.
-    void Forget(const QString &modName);
+    void Drop(const QString &modName);
     bool Holds(const QString &modName) const;
 
 private:
     friend TConflictScan ScanModConflicts(const TModFolders &, const TFolderTree &,
-                                          const QStringList &, TScanCache *);
+                                          const QStringList &, TLogIndexCache *);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
 
 // Activated mods whose install log exists, in activated-list order. A mod whose log the cache
 // holds needs no look at the disk.
-QStringList LoggedMods(const TModFolders &folders, const QStringList &activated, const TScanCache *cache = nullptr);
+QStringList LoggedMods(const TModFolders &folders, const QStringList &activated, const TLogIndexCache *cache = nullptr);
 
 // The same over the mod folder's tree as read once by the caller (ReadFolderTree), with the
 // logs' indexes taken from cache where one is given.
 TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
-                               const QStringList &loggedMods, TScanCache *cache = nullptr);
+                               const QStringList &loggedMods, TLogIndexCache *cache = nullptr);
 
 // The progress maximum of an enable: the files of the listed folders (ListFolderTree of the mod
 // folder, whose first entry is the mod folder) outside documentation folders at any depth.

@@ -48,7 +48,7 @@ bool SameBytes(const QString &gameFile, const QString &modFile)
 
 } // namespace
 
-QStringList LoggedMods(const TModFolders &folders, const QStringList &activated, const TScanCache *cache)
+QStringList LoggedMods(const TModFolders &folders, const QStringList &activated, const TLogIndexCache *cache)
 {
     QStringList logged;
     for (const QString &modName : activated) {
@@ -66,26 +66,26 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
     return ScanModConflicts(folders, ReadFolderTree(paths::withTrailingSlash(modFolder)), loggedMods);
 }
 
-struct TScanCache::Impl {
+struct TLogIndexCache::Impl {
     QHash<QString, TLogIndex> Logs; // by mod name as logged
 };
 
-TScanCache::TScanCache() : d(std::make_unique<Impl>()) {}
+TLogIndexCache::TLogIndexCache() : d(std::make_unique<Impl>()) {}
 
-TScanCache::~TScanCache() = default;
+TLogIndexCache::~TLogIndexCache() = default;
 
-void TScanCache::Forget(const QString &modName)
+void TLogIndexCache::Drop(const QString &modName)
 {
     d->Logs.remove(modName);
 }
 
-bool TScanCache::Holds(const QString &modName) const
+bool TLogIndexCache::Holds(const QString &modName) const
 {
     return d->Logs.contains(modName);
 }
 
 TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
-                               const QStringList &loggedMods, TScanCache *cache)
+                               const QStringList &loggedMods, TLogIndexCache *cache)
 {
     QList<TLogIndex> logs;
     for (const QString &modName : loggedMods) {

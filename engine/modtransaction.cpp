@@ -41,7 +41,7 @@ TModTransaction::TModTransaction(TWriterLock &lock, const TModFolders &folders, 
     : FLock(lock), FFolders(folders), FProgress(progress), FAsk(std::move(questions))
 {
     // The hold takes the lock first; only then is anything read.
-    FHold = std::make_unique<TRecordHold>(
+    FHold = std::make_unique<TLockedRecord>(
         FLock, FFolders.Mods, [this] { return FLists.Activated; }, [this] { Reread(); });
     Reread();
 }
@@ -106,7 +106,7 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
     FProgress.Status(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
     const TConflictScan scan =
-        ScanModConflicts(FFolders, modTree, LoggedMods(FFolders, FLists.Activated, &FScanCache), &FScanCache);
+        ScanModConflicts(FFolders, modTree, LoggedMods(FFolders, FLists.Activated, &FLogIndexes), &FLogIndexes);
     // Overlaps that are all byte-identical change nothing: the settings may let them pass.
     const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
     if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass && !FAsk.ConfirmConflicts(modName, scan.Report))
@@ -171,8 +171,8 @@ bool TModTransaction::DisableAt(qsizetype at)
     // treated as a mod without a log.
     if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
         // Disables held back reach the file before any game file changes.
-        record.WriteDeferred();
-        FScanCache.Forget(modName);
+        record.WriteDisablesWithoutLog();
+        FLogIndexes.Drop(modName);
         // Raises before touching anything when a log line is unsafe; the record's write is the
         // disable's commit, inside the engine's transaction.
         const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit);
@@ -185,7 +185,7 @@ bool TModTransaction::DisableAt(qsizetype at)
             return false;
         // Nothing but the record changes: a run of these is written at once, with the activated
         // list as it stands then.
-        if (!record.DeferDisable(modName))
+        if (!record.DisableWithoutLog(modName))
             commit();
         FLists.Activated.removeAt(at);
     }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-class TRecordHold;
+class TLockedRecord;
 class TWriterLock;
 
 // What a transaction asks the user, answered through the job's question seam.
@@ -93,6 +93,6 @@ private:
     TModQuestions FAsk;
     TModLists FLists;
     QHash<QString, QStringList> FAvailableKeys; // case-folded name -> available names, in list order
-    TScanCache FScanCache;
-    std::unique_ptr<TRecordHold> FHold;
+    TLogIndexCache FLogIndexes;
+    std::unique_ptr<TLockedRecord> FHold;
 };

@@ -288,7 +288,7 @@ void TestActivationRecord::heldRecordIsReadOnce()
     const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
     WriteBytes(folders.ActivationRecord(), "[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
     TWriterLock lock(folders);
-    TRecordHold hold(lock, folders.Mods, [] { return QStringList(); }, [] {});
+    TLockedRecord hold(lock, folders.Mods, [] { return QStringList(); }, [] {});
     TActivationRecord record(folders.Mods);
     QCOMPARE(record.Overwriters("a"), QString("B"));
     WriteBytes(folders.ActivationRecord(), "[MODS]\r\nC=1\r\n");
@@ -349,7 +349,7 @@ void TestActivationRecord::deferredDisablesEqualCommits()
         WriteBytes(folders.ActivationRecord(), before);
         QStringList list = activated;
         QStringList seen;
-        std::optional<TRecordHold> hold;
+        std::optional<TLockedRecord> hold;
         if (held)
             hold.emplace(lock, folders.Mods, [&] { return list; }, [] {});
         for (const QString &mod : disabled) {
@@ -358,7 +358,7 @@ void TestActivationRecord::deferredDisablesEqualCommits()
             QStringList remaining = list;
             remaining.removeAt(list.indexOf(mod));
             const std::optional<QString> error = ErrorOf([&] {
-                if (!held || !record.DeferDisable(mod))
+                if (!held || !record.DisableWithoutLog(mod))
                     record.CommitDisable(remaining, mod);
             });
             if (error) {
@@ -386,8 +386,8 @@ void TestActivationRecord::failedDeferredWriteIsReported()
     WriteBytes(folders.ActivationRecord(), "[MODS]\r\nA=1\r\nB=2\r\n");
     TWriterLock lock(folders);
     int lost = 0;
-    TRecordHold hold(lock, folders.Mods, [] { return QStringList{"A"}; }, [&] { ++lost; });
-    QVERIFY(TActivationRecord(folders.Mods).DeferDisable("B"));
+    TLockedRecord hold(lock, folders.Mods, [] { return QStringList{"A"}; }, [&] { ++lost; });
+    QVERIFY(TActivationRecord(folders.Mods).DisableWithoutLog("B"));
     // A folder in the record's place: it can be neither read nor replaced.
     QVERIFY(QFile::remove(folders.ActivationRecord()));
     QVERIFY(QDir().mkdir(folders.ActivationRecord()));

@@ -772,10 +772,10 @@ void TestModEngine::scanCacheWithinOneCommand()
     game.Put(game.Folders.ModFolder("B"), {{"data/x.dat", "x"}, {"data/y.dat", "y"}, {"data/z.dat", "z"}});
     const TFolderTree tree = ReadFolderTree(game.Folders.ModFolder("B"));
     const auto fresh = [&](const QStringList &logged) { return ScanModConflicts(game.Folders, tree, logged).Report; };
-    TScanCache cache;
+    TLogIndexCache cache;
     QCOMPARE(ScanModConflicts(game.Folders, tree, {"A"}, &cache).Report, fresh({"A"}));
     QCOMPARE(ScanModConflicts(game.Folders, tree, {"A", "C"}, &cache).Report, fresh({"A", "C"}));
-    cache.Forget("A");
+    cache.Drop("A");
     WriteBytes(game.Folders.InstallLog("A"), "data\\z.dat\r\n");
     const QString report = ScanModConflicts(game.Folders, tree, {"C", "A"}, &cache).Report;
     QCOMPARE(report, fresh({"C", "A"}));
