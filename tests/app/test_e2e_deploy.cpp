@@ -1,6 +1,7 @@
 // The real executable after a game update: "/d" keeps what the update wrote and says so on
 // standard error, "/c" lists what differs and counts it in the result line, and byte-identical
 // overlaps pass without the warning only when the game folder's settings say so.
+#include "support/qvoraprocess.h"
 #include "support/testfiles.h"
 
 #include <QProcess>
@@ -9,10 +10,6 @@
 #include <QTest>
 
 namespace {
-
-struct TRun {
-    QByteArray Out, Err;
-};
 
 // A game whose Data/x.dat ModA replaces and whose Data/new.dat ModA adds.
 struct TGame {
@@ -26,22 +23,7 @@ struct TGame {
         WriteBytes(Mods + "ModA/Data/x.dat", "A x");
         WriteBytes(Mods + "ModA/Data/new.dat", "A new");
     }
-    TRun Run(const QStringList &args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(Game);
-        p.start(qEnvironmentVariable("QVORA_EXE"), args);
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return {"<timeout>", {}};
-        }
-        return {p.readAllStandardOutput(), p.readAllStandardError()};
-    }
+    TQvoraRun Run(const QStringList &args) const { return RunQvora(Game, args); }
 };
 
 } // namespace
@@ -58,19 +40,19 @@ void TestE2eDeploy::gameUpdateThenCheckAndDisable()
 {
     TGame g;
     QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
-    const TRun clean = g.Run({"/c", "/x"});
+    const TQvoraRun clean = g.Run({"/c", "/x"});
     QCOMPARE(clean.Out, QByteArray("0\n"));
     QVERIFY2(clean.Err.contains("0 problem(s)"), clean.Err.constData());
 
     // The game update rewrites both files.
     WriteBytes(g.Game + "Data/x.dat", "x v2 from the update");
     WriteBytes(g.Game + "Data/new.dat", "new v2 from the update");
-    const TRun check = g.Run({"/c", "/x"});
+    const TQvoraRun check = g.Run({"/c", "/x"});
     QCOMPARE(check.Out, QByteArray("2\n"));
     QVERIFY2(check.Err.contains("Changed since \"ModA\" was enabled: \"" + (g.Game + "Data/x.dat").toUtf8()),
              check.Err.constData());
 
-    const TRun disable = g.Run({"/d", "ModA", "/x"});
+    const TQvoraRun disable = g.Run({"/d", "ModA", "/x"});
     QCOMPARE(disable.Out, QByteArray("1\n"));
     QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("x v2 from the update"));
     QCOMPARE(ReadBytes(g.Game + "Data/new.dat"), QByteArray("new v2 from the update"));
@@ -103,7 +85,7 @@ void TestE2eDeploy::identicalOverlaps()
     TGame g(settings);
     WriteBytes(g.Mods + "ModB/Data/x.dat", bBytes);
     QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
-    const TRun b = g.Run({"/e", "ModB", "/x"});
+    const TQvoraRun b = g.Run({"/e", "ModB", "/x"});
     QCOMPARE(b.Out, enabled);
     if (enabled == "0\n")
         QVERIFY2(b.Err.contains("already been altered by the \"ModA\" mod"), b.Err.constData());

@@ -3,6 +3,7 @@
 // or shortened, no game file is lost, a failure is reported with the system's reason on
 // standard error, and once there is room again the next command works.
 #include "support/smalldisk.h"
+#include "support/qvoraprocess.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
@@ -11,11 +12,6 @@
 #include <QTest>
 
 namespace {
-
-struct TRun {
-    bool Finished = false;
-    QByteArray Out, Err;
-};
 
 class TGame {
 public:
@@ -35,23 +31,11 @@ public:
         WriteBytes(Mods + "Marker/old.dll-REMOVE", "");
     }
 
-    TRun Run(const QStringList &args) const
+    // Standard output without its line end.
+    TQvoraRun Run(const QStringList &args) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(Game);
-        p.start(qEnvironmentVariable("QVORA_EXE"), args);
-        TRun run;
-        run.Finished = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit;
-        if (!run.Finished) {
-            p.kill();
-            p.waitForFinished();
-        }
-        run.Out = p.readAllStandardOutput().trimmed();
-        run.Err = p.readAllStandardError();
+        TQvoraRun run = RunQvora(Game, args);
+        run.Out = run.Out.trimmed();
         return run;
     }
 
@@ -125,7 +109,7 @@ void TestFullDisk::nothingLostWhenTheDiskFills()
     QCOMPARE(activeBefore, disabling ? QStringList({"Base", mod}) : QStringList{"Base"});
 
     QVERIFY(disk.LeaveFree(freeKiB));
-    const TRun run = game.Run({command, mod, "/x"});
+    const TQvoraRun run = game.Run({command, mod, "/x"});
     QVERIFY2(run.Finished, run.Err.constData());
     const QByteArray record = game.Record();
     const QStringList active = ActiveMods(record);
@@ -149,12 +133,12 @@ void TestFullDisk::nothingLostWhenTheDiskFills()
     // With room again the command works, or was done already (by the command itself or by
     // the start's repair of a stopped disable), and everything comes back.
     disk.Release();
-    const TRun again = game.Run({command, mod, "/x"});
+    const TQvoraRun again = game.Run({command, mod, "/x"});
     QVERIFY2(again.Finished, again.Err.constData());
     QVERIFY2(again.Out == "1" || (again.Out == "0" && (run.Out == "1" || disabling)),
              (again.Out + " " + again.Err).constData());
     QCOMPARE(ActiveMods(game.Record()), activeAfter);
-    const TRun all = game.Run({"/da", "/x"});
+    const TQvoraRun all = game.Run({"/da", "/x"});
     QVERIFY2(all.Err.isEmpty(), all.Err.constData());
     QVERIFY(ActiveMods(game.Record()).isEmpty());
     QCOMPARE(game.GameFiles(), original);
