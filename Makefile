@@ -17,7 +17,7 @@ FUZZ_BUILD ?= build-fuzz
 # The archive benchmark measures against unzip; the command-line one takes peak memory from time.
 BENCH_PACKAGES := unzip time
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := ini language installlog journal recovery profile versionfile steam
+FUZZ_TARGETS := ini language installlog journal commits recovery profile versionfile steam
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build run test install package bench fuzz crash-long clean

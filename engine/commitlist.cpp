@@ -69,7 +69,8 @@ QList<TCommit> ReadCommitList(const QString &path)
 
 struct TCommitListWriter::Impl {
     QString Path;
-    std::optional<textfile::LineWriter> Writer;
+    bool Created = false;
+    std::optional<textfile::LineWriter> Writer; // opened at the second commit
     bool Broken = false;
 };
 
@@ -85,23 +86,28 @@ void TCommitListWriter::Add(const TCommit &commit)
     if (d->Broken)
         throw QvoraError(QStringLiteral("Cannot write file \"%1\": an earlier line could not be written whole.")
                              .arg(d->Path));
+    // A commit that raises must not stand in the file: its change is put back by the caller.
+    if (!d->Created) {
+        // The header and the first commit in one piece, so that a list always starts whole.
+        textfile::writeLines(d->Path, {Header, LineOf(commit)});
+        d->Created = true;
+        return;
+    }
+    if (!d->Writer)
+        d->Writer.emplace(d->Path, textfile::LineWriter::Append);
     try {
-        if (!d->Writer) {
-            // The header and the first commit in one piece, so that a list always starts whole.
-            textfile::writeLines(d->Path, {Header, LineOf(commit)});
-            d->Writer.emplace(d->Path, textfile::LineWriter::Append);
-            return;
-        }
         d->Writer->append(LineOf(commit));
     } catch (const QvoraError &) {
-        d->Broken = d->Writer.has_value();
+        // Part of the line may stand, without its line end: it counts for nothing, and nothing
+        // may follow it.
+        d->Broken = true;
         throw;
     }
 }
 
 bool TCommitListWriter::Empty() const
 {
-    return !d->Writer;
+    return !d->Created;
 }
 
 void TCommitListWriter::Remove()
@@ -110,6 +116,8 @@ void TCommitListWriter::Remove()
         d->Writer->close(textfile::Durability::Cached);
         d->Writer.reset();
     }
+    d->Created = false;
+    d->Broken = false;
     if (!fileops::entryExists(d->Path))
         return;
     if (const fileops::Status deleted = fileops::deleteFile(d->Path); !deleted)

@@ -159,12 +159,28 @@ TJournalWriter::TJournalWriter(const QString &path, TJournalKind kind)
 
 TJournalWriter::~TJournalWriter() = default;
 
-void TJournalWriter::Add(const TJournalStep &step)
+QString TJournalWriter::LineOf(const TJournalStep &step) const
 {
     const QString flags = QString(step.GameExisted ? u'1' : u'0') + (step.BackupMade ? u'1' : u'0');
     const QString first = FKind == jkEnable ? step.LogLine : QString::number(step.Index);
-    d->Writer->append((FKind == jkEnable ? EnableStepTag : DisableStepTag) + u'\t' + first + u'\t'
-                      + flags + u'\t' + step.GamePath + u'\t' + step.BackupPath);
+    return (FKind == jkEnable ? EnableStepTag : DisableStepTag) + u'\t' + first + u'\t' + flags + u'\t'
+           + step.GamePath + u'\t' + step.BackupPath;
+}
+
+void TJournalWriter::Add(const TJournalStep &step)
+{
+    d->Writer->append(LineOf(step));
+}
+
+void TJournalWriter::Add(const QList<TJournalStep> &steps)
+{
+    if (steps.isEmpty())
+        return;
+    QStringList lines;
+    lines.reserve(steps.size());
+    for (const TJournalStep &step : steps)
+        lines.append(LineOf(step));
+    d->Writer->append(lines);
 }
 
 void TJournalWriter::Close()

@@ -67,9 +67,13 @@ public:
     TJournalWriter(const TJournalWriter &) = delete;
     TJournalWriter &operator=(const TJournalWriter &) = delete;
     void Add(const TJournalStep &step);
+    // Several steps in one write, announced together before the first of them is made.
+    void Add(const QList<TJournalStep> &steps);
     void Close();
 
 private:
+    QString LineOf(const TJournalStep &step) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
     TJournalKind FKind;

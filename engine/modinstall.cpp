@@ -71,24 +71,48 @@ public:
             return;
         TTarget target{game, FBackupFolders.Find(relative)};
         MakeFolder(target.Backup);
-        for (const fileops::FolderEntry &file : files) {
-            FProgress.Step();
-            if (FProgress.Interrupted())
-                throw QvoraError(LookupMessage(QStringLiteral("The program was asked to end."),
-                                               QStringLiteral("strInterrupted")));
-            if (IsRemovalMarker(file.Name))
-                ApplyRemovalMarker(target, relativeFolder, RemovalTarget(file.Name));
-            else
-                InstallFile(target, relativeFolder, modFolder + file.Name, file.Name);
+        // In chunks: each chunk's steps are planned (the folder's names kept as if made), then
+        // announced in one write of the journal, then made. A step announced but not made is
+        // one the roll-back finds undone, as after an interruption right after its line.
+        for (qsizetype first = 0; first < files.size(); first += ChunkSize) {
+            const qsizetype end = qMin(files.size(), first + ChunkSize);
+            FPlanned.clear();
+            for (qsizetype i = first; i < end; ++i) {
+                if (FProgress.Interrupted())
+                    throw QvoraError(LookupMessage(QStringLiteral("The program was asked to end."),
+                                                   QStringLiteral("strInterrupted")));
+                const QString &name = files.at(i).Name;
+                if (IsRemovalMarker(name))
+                    PlanRemoval(target, relativeFolder, RemovalTarget(name));
+                else
+                    PlanFile(target, relativeFolder, modFolder + name, name);
+            }
+            QList<TJournalStep> steps;
+            steps.reserve(FPlanned.size());
+            for (const TPlanned &planned : std::as_const(FPlanned))
+                steps.append(planned.Step);
+            FJournal.Add(steps);
+            for (qsizetype i = first; i < end; ++i)
+                FProgress.Step();
+            for (const TPlanned &planned : std::as_const(FPlanned))
+                Make(planned);
         }
     }
 
 private:
+    // A step planned and announced, to be made.
+    struct TPlanned {
+        TJournalStep Step;
+        QString ModFile;    // empty for a removal
+        QString GamePath;   // full path
+        QString BackupPath; // full path; empty when no backup is made
+    };
+
     // A marker removes a game file only by moving it into the backup store; without that move
     // nothing is logged, so disabling never deletes a game file that has no backup.
-    void ApplyRemovalMarker(TTarget &target, const QString &relativeFolder, const QString &targetName)
+    void PlanRemoval(TTarget &target, const QString &relativeFolder, const QString &targetName)
     {
-        const paths::FolderNames &gameNames = target.Game.Names();
+        paths::FolderNames &gameNames = target.Game.Names();
         const QString gameName = gameNames.resolve(targetName);
         const QString gamePath = target.Game.Path + gameName;
         if (targetName.isEmpty() || FInstalled.contains(gamePath.toCaseFolded())
@@ -98,34 +122,34 @@ private:
         const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
         if (backup.Names().contains(backupName))
             return; // a backup is never overwritten, and the game file is not removed then
-        const QString backupPath = backup.Path + backupName;
-        TJournalStep step;
-        step.LogLine = RemovalLine(relativeFolder, targetName);
-        step.GameExisted = step.BackupMade = true;
-        step.GamePath = GameRelative(gamePath);
-        step.BackupPath = backupPath.mid(FFolders.Backup.size());
-        FJournal.Add(step);
-        MustMove(gamePath, backupPath);
-        target.Game.Names().remove(gameName);
+        TPlanned planned;
+        planned.Step.LogLine = RemovalLine(relativeFolder, targetName);
+        planned.Step.GameExisted = planned.Step.BackupMade = true;
+        planned.Step.GamePath = GameRelative(gamePath);
+        planned.BackupPath = backup.Path + backupName;
+        planned.Step.BackupPath = planned.BackupPath.mid(FFolders.Backup.size());
+        planned.GamePath = gamePath;
+        gameNames.remove(gameName);
         backup.Names().add(backupName);
-        Completed(step.LogLine);
+        FPlanned.append(std::move(planned));
     }
 
-    void InstallFile(TTarget &target, const QString &relativeFolder, const QString &modFile, const QString &name)
+    void PlanFile(TTarget &target, const QString &relativeFolder, const QString &modFile, const QString &name)
     {
         paths::FolderNames &gameNames = target.Game.Names();
         const QString gameName = gameNames.resolve(name);
         const QString gamePath = target.Game.Path + gameName;
         // Two files of the mod that are one file without regard to case: the first one wins.
-        if (FInstalled.contains(gamePath.toCaseFolded()))
+        const QString installedKey = gamePath.toCaseFolded();
+        if (FInstalled.contains(installedKey))
             return;
-        TJournalStep step;
+        TPlanned planned;
+        TJournalStep &step = planned.Step;
         step.LogLine = FileLine(relativeFolder, name);
         step.GamePath = GameRelative(gamePath);
         // The folder's names were read once: a name missing there needs no look at the disk.
         // A link standing there is backed up as the link itself, never followed.
         step.GameExisted = gameNames.contains(gameName) && fileops::nonFolderExists(gamePath);
-        QString backupPath;
         if (step.GameExisted) {
             TListedFolder &backup = target.Backup;
             const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
@@ -133,24 +157,33 @@ private:
             // a new one.
             step.BackupMade = !backup.Names().contains(backupName);
             if (step.BackupMade) {
-                backupPath = backup.Path + backupName;
-                step.BackupPath = backupPath.mid(FFolders.Backup.size());
+                planned.BackupPath = backup.Path + backupName;
+                step.BackupPath = planned.BackupPath.mid(FFolders.Backup.size());
+                backup.Names().add(backupName);
             }
         }
-        FJournal.Add(step);
-        if (step.BackupMade) {
-            TListedFolder &backup = target.Backup;
-            MustMove(gamePath, backupPath);
-            backup.Names().add(backupPath.mid(backup.Path.size()));
+        planned.ModFile = modFile;
+        planned.GamePath = gamePath;
+        gameNames.add(gameName);
+        FInstalled.insert(installedKey);
+        FPlanned.append(std::move(planned));
+    }
+
+    void Make(const TPlanned &planned)
+    {
+        const TJournalStep &step = planned.Step;
+        if (step.BackupMade)
+            MustMove(planned.GamePath, planned.BackupPath);
+        if (planned.ModFile.isEmpty()) {
+            Completed(step.LogLine);
+            return;
         }
         // Where nothing stands any more (or ever stood) the copy is written in place: the
         // journal says so, and a copy cut short is removed by the roll-back. A file that stays
         // to be replaced (an older backup of its name was kept) is replaced whole by a rename.
         const bool replaces = step.GameExisted && !step.BackupMade;
-        const long ticket = FPool.Submit(modFile, gamePath, replaces);
-        gameNames.add(gameName);
-        FInstalled.insert(gamePath.toCaseFolded());
-        FWaiting.push_back({step.LogLine, ticket, modFile, gamePath, step.GameExisted});
+        const long ticket = FPool.Submit(planned.ModFile, planned.GamePath, replaces);
+        FWaiting.push_back({step.LogLine, ticket, planned.ModFile, planned.GamePath, step.GameExisted});
         LogWhenFull();
     }
 
@@ -231,6 +264,9 @@ private:
     };
     // Few enough that a failure stops the enable soon and memory stays small.
     static constexpr size_t MaxWaiting = 64;
+    // Files of one folder planned and announced together.
+    static constexpr qsizetype ChunkSize = 64;
+    QList<TPlanned> FPlanned;
     std::deque<TWaiting> FWaiting;
 };
 
