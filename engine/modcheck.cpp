@@ -65,11 +65,6 @@ QString RealPath(const QString &path)
     return paths::withTrailingSlash(QFileInfo(existing).canonicalFilePath()) + rest;
 }
 
-bool IsInside(const QString &path, const QString &folder)
-{
-    return path.startsWith(folder);
-}
-
 class TTreeCheck {
 public:
     TTreeCheck(const TModFolders &folders, const QString &modName, TOffences &offences)
@@ -152,9 +147,9 @@ private:
     void CheckLinks(const QString &below)
     {
         const QString real = RealPath(paths::resolveNoCase(FFolders.Game, below));
-        if (!IsInside(real, FRealGame))
+        if (!paths::isWithin(real, FRealGame))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link leading out of the game folder"));
-        else if (IsInside(real, FRealMods))
+        else if (paths::isWithin(real, FRealMods))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
     }
 
