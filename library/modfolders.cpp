@@ -38,7 +38,7 @@ QString Canonical(const QString &path)
 
 } // namespace
 
-QString ModFolderNameProblem(const QString &name)
+QString NewModNameRefusal(const QString &name)
 {
     if (name.isEmpty())
         return LookupMessage("The name of a mod cannot be empty.", "strModNameEmpty");
@@ -51,7 +51,7 @@ QString ModFolderNameProblem(const QString &name)
             return FormatMessage(LookupMessage("\"%s\" is the name of a file that QVORA keeps in the mods "
                                                "folder; choose another name.", "strModNameReservedFile"),
                                  {name});
-    const QString problem = NewModNameProblem(name);
+    const QString problem = PortableModNameProblem(name);
     if (!problem.isEmpty())
         return FormatMessage(LookupMessage("\"%s\" cannot be the name of a mod: %s.", "strModNameBad"),
                              {name, problem});
@@ -83,7 +83,7 @@ bool TModNamesInUse::IsActivated(const QString &name) const
 
 bool TModNamesInUse::IsFree(const QString &name) const
 {
-    return ModFolderNameProblem(name).isEmpty() && !FEntries.contains(name) && !IsActivated(name);
+    return NewModNameRefusal(name).isEmpty() && !FEntries.contains(name) && !IsActivated(name);
 }
 
 QString FreeModName(const TModFolders &folders, const QString &wanted)
@@ -115,7 +115,7 @@ QString NewModFolderName(const TModFolders &folders, const QString &pattern, QSt
         const QString name = FormatMessage(pattern, {n});
         if (name == previous)
             return {};
-        problem = ModFolderNameProblem(name);
+        problem = NewModNameRefusal(name);
         if (!problem.isEmpty())
             return {};
         if (inUse.IsFree(name))
@@ -136,7 +136,7 @@ QString DeleteRefusal(const TModFolders &folders, const QString &modName)
 
 QString RenameRefusal(const TModFolders &folders, const QString &oldName, const QString &newName)
 {
-    if (QString refusal = ModFolderNameProblem(newName); !refusal.isEmpty())
+    if (const QString refusal = NewModNameRefusal(newName); !refusal.isEmpty())
         return refusal;
     const TModNamesInUse inUse(folders);
     if (inUse.IsActivated(oldName))
@@ -163,7 +163,7 @@ QString ImportRefusal(const TModFolders &folders, const QString &source)
     if (paths::isWithin(mods, place))
         return FormatMessage(LookupMessage("\"%s\" holds the mods folder itself.", "strImportHolds"), {source});
     const QString name = QFileInfo(cleaned).fileName();
-    if (QString refusal = ModFolderNameProblem(name); !refusal.isEmpty())
+    if (const QString refusal = NewModNameRefusal(name); !refusal.isEmpty())
         return refusal;
     const TModNamesInUse inUse(folders);
     if (inUse.IsActivated(name))

@@ -11,10 +11,10 @@
 
 // Why name cannot be given to a folder in the mods folder now (created, renamed, imported),
 // as a sentence for the user; empty when it can. Refused: what a new mod name may not be
-// (NewModNameProblem), a leading dot (the folder would be hidden, and the mod with it), and
+// (PortableModNameProblem), a leading dot (the folder would be hidden, and the mod with it), and
 // the names of what this program keeps in the mods folder ("!BACKUP", "!INSTLOGS",
 // "QVORA.ini", "QVORA.lock", "QVORA file snapshot.txt", without regard to case).
-QString ModFolderNameProblem(const QString &name);
+QString NewModNameRefusal(const QString &name);
 
 // The names in use in the mods folder, read once: its entries, and the activated mods (named
 // in the activation record, or with an install log), all matched without regard to case. Two
@@ -26,7 +26,7 @@ public:
     // first), or empty when there is none.
     QString Entry(const QString &name) const;
     bool IsActivated(const QString &name) const;
-    // True when a new mod folder may be given name: ModFolderNameProblem takes it, and no entry
+    // True when a new mod folder may be given name: NewModNameRefusal takes it, and no entry
     // and no activated mod has it.
     bool IsFree(const QString &name) const;
 
@@ -45,7 +45,7 @@ QString FreeModName(const TModFolders &folders, const QString &wanted);
 
 // The name of a new, empty mod folder: the first that pattern (a text with "%d", from the
 // language file) gives for n = 1, 2, ... that TModNamesInUse::IsFree takes. Empty, with
-// problem set, when a name it gives is refused by ModFolderNameProblem (a translation such as
+// problem set, when a name it gives is refused by NewModNameRefusal (a translation such as
 // "../x (%d)" would leave the mods folder); empty, without a problem, when the pattern gives a
 // single name (no number) and that name is in use.
 QString NewModFolderName(const TModFolders &folders, const QString &pattern, QString &problem);
@@ -59,7 +59,7 @@ bool IsActivatedMod(const TModFolders &folders, const QString &modName);
 QString DeleteRefusal(const TModFolders &folders, const QString &modName);
 
 // Why the mod folder oldName may not be renamed to newName, as a sentence; empty when it may.
-// Refused: a newName that ModFolderNameProblem refuses, an activated mod under either name,
+// Refused: a newName that NewModNameRefusal refuses, an activated mod under either name,
 // and a newName that another entry of the mods folder has without regard to case (the
 // folder's own name in another case is no clash).
 QString RenameRefusal(const TModFolders &folders, const QString &oldName, const QString &newName);
@@ -67,7 +67,7 @@ QString RenameRefusal(const TModFolders &folders, const QString &oldName, const 
 // Why the folder source (outside the mods folder, to be moved or copied in under its own
 // name) may not be imported, as a sentence; empty when it may. Refused: a symbolic link
 // (a move would take the link, not the folder, away from where it was made), a folder in the
-// mods folder or one that holds it (links resolved), a name that ModFolderNameProblem refuses
+// mods folder or one that holds it (links resolved), a name that NewModNameRefusal refuses
 // or that an activated mod has, and a name that an entry of the mods folder has in another
 // letter case. An entry of the very same name is left to the file operation, which asks.
 QString ImportRefusal(const TModFolders &folders, const QString &source);

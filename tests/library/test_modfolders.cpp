@@ -113,7 +113,7 @@ void TestModFolders::nameProblems()
 {
     QFETCH(QString, name);
     QFETCH(QString, problem);
-    QCOMPARE(ModFolderNameProblem(name), problem);
+    QCOMPARE(NewModNameRefusal(name), problem);
 }
 
 void TestModFolders::newFolderName_data()
