@@ -27,7 +27,7 @@ QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &
     TGameSettings settings(gameFolder);
     const QString stored = settings.ModsFolderName();
     if (!stored.isEmpty()) {
-        const QString problem = ModsFolderNameProblem(gameFolder, stored);
+        const QString problem = ModsFolderNameRefusal(gameFolder, stored);
         if (problem.isEmpty())
             return stored;
         Refuse(dialogs, parent,
@@ -40,7 +40,7 @@ QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &
     for (;;) {
         if (!dialogs.ExecModal(&window)) {
             name = window.txtMFNm->text();
-            if (!ModsFolderNameProblem(gameFolder, name).isEmpty())
+            if (!ModsFolderNameRefusal(gameFolder, name).isEmpty())
                 name = DefaultName;
             PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's "
                                                    "name and stored it in \"%s\".", "strModsFldrTaken"),
@@ -51,7 +51,7 @@ QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &
         name = window.txtMFNm->text();
         if (name.isEmpty())
             name = DefaultName;
-        const QString problem = ModsFolderNameProblem(gameFolder, name);
+        const QString problem = ModsFolderNameRefusal(gameFolder, name);
         if (problem.isEmpty())
             break;
         Refuse(dialogs, &window, problem);

@@ -6,7 +6,7 @@ class QWidget;
 class TDialogs;
 
 // The stored "MODS FOLDER"/"Name" of the game folder's settings when the rule of
-// ModsFolderNameProblem takes it. Otherwise (none stored yet, or one the rule refuses, which
+// ModsFolderNameRefusal takes it. Otherwise (none stored yet, or one the rule refuses, which
 // the user is told) the first-run window asks until it gets a name the rule takes; closed
 // without a name, it means "MODS". Without a screen nobody can answer: the window's default
 // text is taken ("MODS" when the rule refuses it) and one line on standard error says so. The

@@ -8,9 +8,9 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "library/archiveimport.h"
+#include "library/moddocumentation.h"
 #include "library/modfolders.h"
 #include "library/shellfileop.h"
-#include "platform/paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -72,25 +72,6 @@ QListWidgetItem *SelectedItem(const QListWidget *list)
         if (list->item(i)->isSelected())
             return list->item(i);
     return nullptr;
-}
-
-QString ActivatedRefusal(const QString &name)
-{
-    return FormatMessage(LookupMessage("The mod \"%s\" is activated. Deactivate it first: its install "
-                                       "log and backups belong to its folder's name.", "strModIsActive"),
-                         {name});
-}
-
-// A folder with its canonical path (links resolved), to compare places.
-QString Canonical(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-}
-
-bool IsInside(const QString &path, const QString &folder)
-{
-    return path == folder || path.startsWith(folder + u'/');
 }
 
 } // namespace
@@ -219,23 +200,7 @@ void TfrmMainForm::lvAvailEdited(QListWidgetItem *item)
         keepOldName();
         return;
     }
-    QString refusal = ModFolderNameProblem(newName);
-    if (refusal.isEmpty() && IsActivatedMod(ModFolders, oldName))
-        refusal = ActivatedRefusal(oldName);
-    if (refusal.isEmpty()) {
-        // Another mod whose name differs only in letter case would share its record key and
-        // its backup names with this one: refused like a taken name.
-        const QString twin = paths::resolveNoCase(ModFolders.Mods, newName);
-        const bool taken = (QFileInfo::exists(twin) || QFileInfo(twin).isSymLink()) &&
-                           twin.compare(ModFolders.Mods + oldName, Qt::CaseInsensitive) != 0;
-        if (taken)
-            refusal = FormatMessage(LookupMessage("The mods folder already holds \"%s\" (letter case "
-                                                  "aside); choose another name.", "strModNameTaken"),
-                                    {QFileInfo(twin).fileName()});
-        else if (IsActivatedMod(ModFolders, newName))
-            refusal = ActivatedRefusal(newName);
-    }
-    if (!refusal.isEmpty()) {
+    if (const QString refusal = RenameRefusal(ModFolders, oldName, newName); !refusal.isEmpty()) {
         keepOldName();
         ShowRefusal(refusal);
         return;
@@ -260,9 +225,9 @@ void TfrmMainForm::DeleteSelectedMods(bool permanently)
         const QString name = lvAvail->item(i)->text();
         if (!lvAvail->item(i)->isSelected())
             continue;
-        if (IsActivatedMod(ModFolders, name)) {
-            FDialogs->MessageBox(this, ActivatedRefusal(name), QApplication::applicationName(),
-                                 TDialogs::btOk, TDialogs::icWarning);
+        if (const QString refusal = DeleteRefusal(ModFolders, name); !refusal.isEmpty()) {
+            FDialogs->MessageBox(this, refusal, QApplication::applicationName(), TDialogs::btOk,
+                                 TDialogs::icWarning);
             lvAvail->setFocus();
             return;
         }
@@ -292,38 +257,10 @@ void TfrmMainForm::pumImportModClick()
 
 void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
 {
-    const QString mods = Canonical(ModFolders.Mods);
     QStringList refusals;
-    for (const QString &source : sources) {
-        const QString place = Canonical(source);
-        const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
-        QString refusal;
-        if (QFileInfo(QDir::cleanPath(source)).isSymLink())
-            refusal = FormatMessage(LookupMessage("\"%s\" is a symbolic link: importing it would bring in the "
-                                                  "link, not the folder it leads to, and a move would take "
-                                                  "the link away from where you made it. Import that folder "
-                                                  "instead.", "strImportLink"),
-                                    {source});
-        else if (IsInside(place, mods))
-            refusal = FormatMessage(LookupMessage("\"%s\" is in the mods folder already.", "strImportInside"),
-                                    {source});
-        else if (IsInside(mods, place))
-            refusal = FormatMessage(LookupMessage("\"%s\" holds the mods folder itself.", "strImportHolds"),
-                                    {source});
-        else
-            refusal = ModFolderNameProblem(name);
-        if (refusal.isEmpty()) {
-            const QString twin = paths::resolveNoCase(ModFolders.Mods, name);
-            if (IsActivatedMod(ModFolders, name))
-                refusal = ActivatedRefusal(name);
-            else if (QFileInfo::exists(twin) && QFileInfo(twin).fileName() != name)
-                refusal = FormatMessage(LookupMessage("The mods folder already holds \"%s\" (letter case "
-                                                      "aside); choose another name.", "strModNameTaken"),
-                                        {QFileInfo(twin).fileName()});
-        }
-        if (!refusal.isEmpty())
+    for (const QString &source : sources)
+        if (const QString refusal = ImportRefusal(ModFolders, source); !refusal.isEmpty())
             refusals << refusal;
-    }
     if (!refusals.isEmpty()) {
         const QString text = refusals.join(u'\n') + u'\n' +
                              LookupMessage("Nothing has been imported.", "strImportNothing");
@@ -370,9 +307,8 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
     // The file manager is told what happens: a move when folders from outside the mods folder
     // are moved in (without Ctrl, and only where the file manager allows it), else a copy.
     const bool copy = (event->modifiers() & Qt::ControlModifier) || !(event->possibleActions() & Qt::MoveAction);
-    const QString mods = Canonical(ModFolders.Mods);
     const bool moves = !copy && std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
-        return QFileInfo(path).isDir() && !IsInside(Canonical(path), mods);
+        return QFileInfo(path).isDir() && !LiesInModsFolder(ModFolders, path);
     });
     event->setDropAction(moves ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
@@ -385,11 +321,10 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
 
 void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
 {
-    const QString mods = Canonical(ModFolders.Mods);
     QStringList folders, archives, inside;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir() && IsInside(Canonical(path), mods))
+        if (info.isDir() && LiesInModsFolder(ModFolders, path))
             inside << FormatMessage(LookupMessage("\"%s\" is in the mods folder already; it was left where it is.",
                                                   "strDropInside"), {QDir::cleanPath(info.absoluteFilePath())});
         else if (info.isDir())

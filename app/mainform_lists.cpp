@@ -241,7 +241,7 @@ void TfrmMainForm::NewModFolder()
 {
     QString problem;
     const QString name = NewModFolderName(
-        ModFolders.Mods, LookupMessage("My New Mod Folder (%d)", "strNewFldrNm"), problem);
+        ModFolders, LookupMessage("My New Mod Folder (%d)", "strNewFldrNm"), problem);
     if (!problem.isEmpty()) {
         ShowRefusal(problem);
         return;

@@ -6,9 +6,9 @@
 
 #include <QFileInfo>
 
-QString ModsFolderNameProblem(const QString &gameFolder, const QString &name)
+QString ModsFolderNameRefusal(const QString &gameFolder, const QString &name)
 {
-    const QString problem = ModNameProblem(name);
+    const QString problem = RecordableModNameProblem(name);
     if (!problem.isEmpty())
         return FormatMessage(LookupMessage("\"%s\" cannot be the name of the mods folder: %s; it must be "
                                            "the name of a single folder inside the game folder.",

@@ -6,7 +6,7 @@
 #include <QString>
 
 // Why name cannot name the mods folder in gameFolder (ending in "/"), as a sentence for the
-// user; empty when it can. Refused: what the stores cannot carry back (ModNameProblem: the
-// empty name, "." and "..", separators and the other characters Windows refuses, control
+// user; empty when it can. Refused: what the stores cannot carry back (RecordableModNameProblem:
+// the empty name, "." and "..", separators and the other characters Windows refuses, control
 // characters, blanks at either end) and the name of a file in the game folder.
-QString ModsFolderNameProblem(const QString &gameFolder, const QString &name);
+QString ModsFolderNameRefusal(const QString &gameFolder, const QString &name);

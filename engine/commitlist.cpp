@@ -52,7 +52,7 @@ QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path)
         commit.ModName = fields.at(1);
         commit.Conflicting = fields.mid(2);
         for (const QString &name : fields.mid(1))
-            if (const QString problem = ModNameProblem(name); !problem.isEmpty())
+            if (const QString problem = RecordableModNameProblem(name); !problem.isEmpty())
                 Malformed(path, QStringLiteral("line %1 names the mod \"%2\", which is not possible (%3)")
                                     .arg(QString::number(i + 1), name, problem));
         commits.append(commit);

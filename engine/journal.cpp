@@ -57,7 +57,7 @@ TJournal ParseJournal(const QByteArray &bytes, const QString &path)
         Malformed(path, QStringLiteral("its second line names no operation"));
     journal.Kind = head.at(0) == EnableTag ? jkEnable : jkDisable;
     journal.ModName = head.at(1);
-    if (const QString problem = ModNameProblem(journal.ModName); !problem.isEmpty())
+    if (const QString problem = RecordableModNameProblem(journal.ModName); !problem.isEmpty())
         Malformed(path, QStringLiteral("the mod name \"%1\" is not possible (%2)").arg(journal.ModName, problem));
     const QString stepTag = journal.Kind == jkEnable ? EnableStepTag : DisableStepTag;
     for (qsizetype i = 2; i < lines.size(); ++i) {

@@ -65,11 +65,6 @@ QString RealPath(const QString &path)
     return paths::withTrailingSlash(QFileInfo(existing).canonicalFilePath()) + rest;
 }
 
-bool IsInside(const QString &path, const QString &folder)
-{
-    return path.startsWith(folder);
-}
-
 class TTreeCheck {
 public:
     TTreeCheck(const TModFolders &folders, const QString &modName, TOffences &offences)
@@ -87,7 +82,7 @@ public:
             return;
         if (!below.isEmpty()) {
             const QString name = below.chopped(1).section(u'/', -1);
-            if (const QString problem = NewNameProblem(name); !problem.isEmpty())
+            if (const QString problem = PortableNameProblem(name); !problem.isEmpty())
                 FOffences.Add(below, problem);
             else if (relativeFolder.size() > MaxRelativeFolder)
                 FOffences.Add(below, QStringLiteral("its folder path is longer than %1 characters").arg(MaxRelativeFolder));
@@ -100,7 +95,7 @@ public:
         for (const fileops::FolderEntry &entry : files) {
             const QString path = below + entry.Name;
             const QString gameName = IsRemovalMarker(entry.Name) ? RemovalTarget(entry.Name) : entry.Name;
-            if (const QString problem = NewNameProblem(entry.Name); !problem.isEmpty())
+            if (const QString problem = PortableNameProblem(entry.Name); !problem.isEmpty())
                 FOffences.Add(path, problem);
             else if (entry.IsLink)
                 FOffences.Add(path, QStringLiteral("it is a symbolic link, and links inside a mod are never followed"));
@@ -152,9 +147,9 @@ private:
     void CheckLinks(const QString &below)
     {
         const QString real = RealPath(paths::resolveNoCase(FFolders.Game, below));
-        if (!IsInside(real, FRealGame))
+        if (!paths::isWithin(real, FRealGame))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link leading out of the game folder"));
-        else if (IsInside(real, FRealMods))
+        else if (paths::isWithin(real, FRealMods))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
     }
 
@@ -175,7 +170,7 @@ private:
 // The mod's own name: the name rule, and no case twin of an activated mod.
 void CheckModName(const QString &modName, const QStringList &activated)
 {
-    if (const QString problem = NewModNameProblem(modName); !problem.isEmpty())
+    if (const QString problem = PortableModNameProblem(modName); !problem.isEmpty())
         throw QvoraError(FormatMessage(
             LookupMessage(QStringLiteral("The mod folder \"%0:s\" cannot be enabled: %1:s. Rename the "
                                          "folder first."),

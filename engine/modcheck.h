@@ -11,11 +11,11 @@
 
 // Raises QvoraError naming the first offending path (and how many more there are) when the
 // mod cannot be enabled safely:
-// - its name breaks the strict name rule (NewModNameProblem), or equals an activated mod's name
-//   without regard to case;
+// - its name breaks the strict name rule (PortableModNameProblem), or equals an activated
+//   mod's name without regard to case;
 // - a file or folder of its tree (outside the top documentation folder; hidden folders are
-//   never installed) breaks the strict name rule (NewNameProblem), has a relative folder longer
-//   than the stores allow, is a symbolic link (to a file or a folder, dangling or not), is
+//   never installed) breaks the strict name rule (PortableNameProblem), has a relative folder
+//   longer than the stores allow, is a symbolic link (to a file or a folder, dangling or not), is
 //   neither a regular file nor a folder (FIFO, socket, device), or is a file whose backup name
 //   "<file>.<mod>" would be too long for a file name;
 // - two of its entries would write one game path: names that differ only in letter case, or

@@ -24,16 +24,16 @@ private:
     TEngineProgress &FProgress;
 };
 
-// One relative folder (native form) found in the game folder and in the backup store without
-// regard to case; folders that do not exist keep the given spelling. The names in each are
-// read once, when Read is called.
-struct TResolvedFolder {
+// One relative folder (native form) as it is spelled in the game folder and in the backup
+// store, found in each without regard to case; where it does not exist it keeps the given
+// spelling. The entry names of both are read once, when Read is called.
+struct TGameAndBackupFolder {
     QString Game;
     QString Backup;
     paths::FolderNames GameNames;
     paths::FolderNames BackupNames;
 
-    TResolvedFolder(const TModFolders &folders, const QString &relativeFolder)
+    TGameAndBackupFolder(const TModFolders &folders, const QString &relativeFolder)
         : Game(paths::resolveNoCase(folders.Game, relativeFolder)),
           Backup(paths::resolveNoCase(folders.Backup, relativeFolder))
     {

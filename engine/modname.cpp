@@ -111,7 +111,7 @@ bool HasControlChar(const QString &text)
     return std::any_of(text.begin(), text.end(), IsControl);
 }
 
-QString NameProblem(const QString &name)
+QString StorableNameProblem(const QString &name)
 {
     if (name.isEmpty())
         return QStringLiteral("the name is empty");
@@ -124,9 +124,9 @@ QString NameProblem(const QString &name)
     return {};
 }
 
-QString ModNameProblem(const QString &name)
+QString RecordableModNameProblem(const QString &name)
 {
-    const QString problem = NameProblem(name);
+    const QString problem = StorableNameProblem(name);
     if (!problem.isEmpty())
         return problem;
     if (TrimBlanks(name) != name)
@@ -134,9 +134,9 @@ QString ModNameProblem(const QString &name)
     return {};
 }
 
-QString NewNameProblem(const QString &name)
+QString PortableNameProblem(const QString &name)
 {
-    const QString problem = NameProblem(name);
+    const QString problem = StorableNameProblem(name);
     if (!problem.isEmpty())
         return problem;
     if (IsDroppedAtEnd(name.back()))
@@ -147,11 +147,11 @@ QString NewNameProblem(const QString &name)
     return {};
 }
 
-QString NewModNameProblem(const QString &name)
+QString PortableModNameProblem(const QString &name)
 {
-    QString problem = ModNameProblem(name);
+    QString problem = RecordableModNameProblem(name);
     if (problem.isEmpty())
-        problem = NewNameProblem(name);
+        problem = PortableNameProblem(name);
     if (problem.isEmpty() && name.toUtf8().size() > MaxModNameBytes())
         problem = QStringLiteral("the name takes more than %1 bytes (UTF-8), so its install log's name would "
                                  "be longer than the %2 bytes a file name may have")

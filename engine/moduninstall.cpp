@@ -25,7 +25,7 @@
 // by this program).
 QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
 {
-    if (const QString problem = ModNameProblem(modName); !problem.isEmpty())
+    if (const QString problem = RecordableModNameProblem(modName); !problem.isEmpty())
         throw QvoraError(FormatMessage(
             LookupMessage(QStringLiteral("The mod name \"%0:s\" read from the activation record "
                                          "cannot be a mod folder (%1:s); its install log is not "
@@ -208,7 +208,7 @@ private:
     QList<TKeptFile> &FKept;
     QSet<QString> FRestored; // case-folded game paths put back (or kept)
     QString FCurrentFolder;
-    std::optional<TResolvedFolder> FFolder;
+    std::optional<TGameAndBackupFolder> FFolder;
 };
 
 // After the lines: created folders, the record, the log, the backup store, the journal. Each

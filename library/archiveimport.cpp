@@ -197,7 +197,7 @@ TEntry TArchiveReader::Check(archive *a, archive_entry *entry, int index, qint64
             continue;
         if (part == u"..")
             RefuseEntry(name, Msg("leads out of its folder with \"..\".", "strArchiveDotDot"));
-        if (const QString problem = NameProblem(part); !problem.isEmpty())
+        if (const QString problem = StorableNameProblem(part); !problem.isEmpty())
             RefuseEntry(name, Msg("has a name the install log cannot carry: %s", "strArchiveBadName", {problem}));
         result.Parts << part;
     }

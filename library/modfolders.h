@@ -1,59 +1,82 @@
 #pragma once
-// The rules of mod folders that the main window's folder actions share: which names a mod
-// folder may take, which mods may not be touched, and the mod's documentation (the files of
-// its pop-up menu entries and the text of its tool tip).
+// The rules of the mods folder's own entries, which the main window asks before it creates,
+// renames, deletes or imports a mod folder and only shows the answer of: which names a new
+// mod folder may take and which of them are free, which mods may not be touched, which folders
+// may be imported, and where imports are staged.
 #include "engine/folders.h"
-#include "engine/modname.h"
+#include "platform/paths.h"
 
 #include <QString>
 #include <QStringList>
 
-// Why name cannot be the name of a new folder in the mods folder (created, renamed, imported),
-// as a sentence for the user; empty when it can. Refused: what the strict name rule refuses
-// (NewModNameProblem), a leading dot (the folder would be hidden, and the mod with it), and
+// Why name cannot be given to a folder in the mods folder now (created, renamed, imported),
+// as a sentence for the user; empty when it can. Refused: what a new mod name may not be
+// (PortableModNameProblem), a leading dot (the folder would be hidden, and the mod with it), and
 // the names of what this program keeps in the mods folder ("!BACKUP", "!INSTLOGS",
 // "QVORA.ini", "QVORA.lock", "QVORA file snapshot.txt", without regard to case).
-QString ModFolderNameProblem(const QString &name);
+QString NewModNameRefusal(const QString &name);
+
+// The names in use in the mods folder, read once: its entries, and the activated mods (named
+// in the activation record, or with an install log), all matched without regard to case. Two
+// mods whose names differ only in case would share the record's key and the backups' names.
+class TModNamesInUse {
+public:
+    explicit TModNamesInUse(const TModFolders &folders);
+    // The entry of the mods folder whose name is name without regard to case (the very name
+    // first), or empty when there is none.
+    QString Entry(const QString &name) const;
+    bool IsActivated(const QString &name) const;
+    // True when a new mod folder may be given name: NewModNameRefusal takes it, and no entry
+    // and no activated mod has it.
+    bool IsFree(const QString &name) const;
+
+private:
+    TModFolders FFolders;
+    paths::FolderNames FEntries;
+    paths::FolderNames FLogNames;
+    QStringList FActivated;
+};
 
 // A name for a new mod made from wanted (the stand-in "Imported mod" when wanted is empty)
-// that ModFolderNameProblem accepts, that no entry of the mods folder has (letter case aside)
-// and that no activated mod carries: wanted itself, else wanted followed by " (2)", " (3)",
+// that TModNamesInUse::IsFree takes: wanted itself, else wanted followed by " (2)", " (3)",
 // ..., cut where needed so that the whole stays within the length a mod name may have.
 // Raises QvoraError when none of the first few thousand is free.
 QString FreeModName(const TModFolders &folders, const QString &wanted);
 
 // The name of a new, empty mod folder: the first that pattern (a text with "%d", from the
-// language file) gives for n = 1, 2, ... whose folder does not exist in modsFolder (ending in
-// "/"). Empty, with problem set, when a name it gives is refused by ModFolderNameProblem (a
-// translation such as "../x (%d)" would leave the mods folder); empty, without a problem, when
-// the pattern gives a single name (no number) and that folder exists.
-QString NewModFolderName(const QString &modsFolder, const QString &pattern, QString &problem);
+// language file) gives for n = 1, 2, ... that TModNamesInUse::IsFree takes. Empty, with
+// problem set, when a name it gives is refused by NewModNameRefusal (a translation such as
+// "../x (%d)" would leave the mods folder); empty, without a problem, when the pattern gives a
+// single name (no number) and that name is in use.
+QString NewModFolderName(const TModFolders &folders, const QString &pattern, QString &problem);
+
+// True when the mod is activated (TModNamesInUse::IsActivated): its folder may then not be
+// deleted or renamed, or its log and backups would be orphaned.
+bool IsActivatedMod(const TModFolders &folders, const QString &modName);
+
+// Why the mod folder may not be deleted, as a sentence; empty when it may: its mod is
+// activated.
+QString DeleteRefusal(const TModFolders &folders, const QString &modName);
+
+// Why the mod folder oldName may not be renamed to newName, as a sentence; empty when it may.
+// Refused: a newName that NewModNameRefusal refuses, an activated mod under either name,
+// and a newName that another entry of the mods folder has without regard to case (the
+// folder's own name in another case is no clash).
+QString RenameRefusal(const TModFolders &folders, const QString &oldName, const QString &newName);
+
+// Why the folder source (outside the mods folder, to be moved or copied in under its own
+// name) may not be imported, as a sentence; empty when it may. Refused: a symbolic link
+// (a move would take the link, not the folder, away from where it was made), a folder in the
+// mods folder or one that holds it (links resolved), a name that NewModNameRefusal refuses
+// or that an activated mod has, and a name that an entry of the mods folder has in another
+// letter case. An entry of the very same name is left to the file operation, which asks.
+QString ImportRefusal(const TModFolders &folders, const QString &source);
+
+// True when path is the mods folder or lies in it, links resolved: a folder dropped from there
+// is already a mod and stays where it is.
+bool LiesInModsFolder(const TModFolders &folders, const QString &path);
 
 // Imports (an archive unpacked, a folder copied) are made inside a hidden folder of the mods
 // folder whose name begins so, and renamed into place only once complete; the next start
 // removes what an interrupted one left (RemoveInterruptedImports).
 QString ImportStagingPrefix();
-
-// True when the mod is activated (in the activation record, or an install log of its name
-// exists), without regard to case: its folder may then not be deleted or renamed, or its log
-// and backups would be orphaned.
-bool IsActivatedMod(const TModFolders &folders, const QString &modName);
-
-// The mod's documentation folder (its "documentation" sub-folder, matched without regard to
-// case, as mods made on Windows spell it in any case).
-QString DocumentationFolder(const QString &modFolder);
-// The names of the files (no folders) in the documentation folder, in the order the file
-// system gives them.
-QStringList DocumentationFiles(const QString &modFolder);
-
-// Inserts a CR LF after the last blank, hyphen or tab that keeps a line within maxColumns
-// characters. A longer word stays whole; text between quotation marks (single or double) is
-// never broken; an existing line end starts a new line.
-QString WrapText(const QString &text, int maxColumns = 80);
-
-// The tool tip of a mod: the beginning of its documentation file (the first "*.qvora" file
-// of its documentation folder, else of its own folder), each line word-wrapped, at most 255
-// characters: a longer text is cut at its last blank within the first 254 characters (or at
-// the 254th character when it has none there) and ends with "...". Empty when the mod has
-// no documentation file or the file cannot be read.
-QString ModToolTip(const QString &modFolder);

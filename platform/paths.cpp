@@ -93,6 +93,11 @@ bool staysInside(const QString &relative)
     return true;
 }
 
+bool isWithin(const QString &path, const QString &folder)
+{
+    return withTrailingSlash(path).startsWith(withTrailingSlash(folder));
+}
+
 FolderNames::FolderNames(const QString &folder)
 {
     QStringList names;

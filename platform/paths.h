@@ -23,6 +23,10 @@ QString resolveNoCase(const QString &base, const QString &relative);
 // (a leading "/" or a doubled leading separator), no drive letter, no ".." component. Accepts
 // "\" or "/" separators; one leading "\" is the stored form of the root relative folder.
 bool staysInside(const QString &relative);
+// True when path is folder itself or lies below it. Both are compared as given: absolute, with
+// links resolved by the caller where they matter, letter case counting; either may end in "/"
+// or not ("/a/modsX" is not within "/a/mods").
+bool isWithin(const QString &path, const QString &folder);
 
 // The entry names of one folder, read once, so that many names in it can be resolved without
 // regard to case without reading the folder for each of them.

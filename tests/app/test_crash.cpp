@@ -8,6 +8,7 @@
 //
 // QVORA_CRASH_FILES=<n> adds n files to each mod for a longer, benchmark-sized run; then only
 // QVORA_CRASH_POINTS (default 40) evenly spread kill points are tried.
+#include "support/qvoraprocess.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
@@ -15,14 +16,11 @@
 #include <QSet>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-QString Exe() { return qEnvironmentVariable("QVORA_EXE"); }
 
 QString Describe(const TTree &a, const TTree &b)
 {
@@ -35,12 +33,6 @@ QString Describe(const TTree &a, const TTree &b)
             diff << "+" + it.key();
     return diff.join(' ');
 }
-
-struct TRun {
-    bool Killed = false;
-    int ExitCode = 0;
-    QByteArray Out, Err;
-};
 
 class TGame {
 public:
@@ -113,43 +105,26 @@ public:
     }
     TTree Everything() const { return TreeOf(Game); }
 
-    TRun Run(const QStringList &args, const QString &fault = QString(), int at = 0) const
+    // QVORA with the fault seam set to fault at the at-th file operation (no fault when empty).
+    TQvoraRun Run(const QStringList &args, const QString &fault = QString(), int at = 0) const
     {
-        return RunProgram(Exe(), args, fault, at);
+        return RunQvora(Game, args, Faulty(fault, at));
     }
 
     // The enable of earlier versions, without the whole-mod check.
-    TRun RunOlderEnable(const QString &mod, const QString &fault = QString(), int at = 0) const
+    TQvoraRun RunOlderEnable(const QString &mod, const QString &fault = QString(), int at = 0) const
     {
-        return RunProgram(qEnvironmentVariable("QVORA_OLDER_ENABLE"), {Game, mod}, fault, at);
+        TQvoraOptions options = Faulty(fault, at);
+        options.Program = qEnvironmentVariable("QVORA_OLDER_ENABLE");
+        return RunQvora(Game, {Game, mod}, options);
     }
 
-    TRun RunProgram(const QString &program, const QStringList &args, const QString &fault, int at) const
+    static TQvoraOptions Faulty(const QString &fault, int at)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        if (!fault.isEmpty()) {
-            env.insert("QVORA_FAULT", fault);
-            env.insert("QVORA_FAULT_AT", QString::number(at));
-        }
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(Game);
-        p.start(program, args);
-        TRun run;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            run.Killed = true;
-            run.Err = "<timeout>";
-            return run;
-        }
-        run.Killed = p.exitStatus() == QProcess::CrashExit;
-        run.ExitCode = p.exitCode();
-        run.Out = p.readAllStandardOutput();
-        run.Err = p.readAllStandardError();
-        return run;
+        TQvoraOptions options;
+        if (!fault.isEmpty())
+            options.Env = {{"QVORA_FAULT", fault}, {"QVORA_FAULT_AT", QString::number(at)}};
+        return options;
     }
 
     // Every original game file is at its path, or in the backup store under a name that an
@@ -272,7 +247,7 @@ private:
 };
 
 // The file operations a run makes when nothing goes wrong, from the fault seam's count.
-int CountOperations(const TRun &counted)
+int CountOperations(const TQvoraRun &counted)
 {
     const QRegularExpressionMatch m = QRegularExpression("(\\d+) file operations").match(QString::fromUtf8(counted.Err));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
@@ -328,7 +303,7 @@ void TestCrash::interrupted()
     int count = 0;
     {
         TGame probe(start);
-        const TRun counted = probe.Run(command, "count", 1);
+        const TQvoraRun counted = probe.Run(command, "count", 1);
         const QRegularExpressionMatch m = QRegularExpression("(\\d+) file operations").match(QString::fromUtf8(counted.Err));
         QVERIFY2(m.hasMatch(), counted.Err.constData());
         count = m.captured(1).toInt();
@@ -344,21 +319,21 @@ void TestCrash::interrupted()
         const QList<bool> ways = fault == "kill" ? QList<bool>{false, true} : QList<bool>{at % 2 == 1};
         for (const bool retry : ways) {
             TGame game(start);
-            const TRun broken = game.Run(command, fault, at);
+            const TQvoraRun broken = game.Run(command, fault, at);
             ++tried;
             const QString where = QString("%1 at operation %2%3").arg(fault).arg(at).arg(retry ? ", then retried" : "");
-            QVERIFY2(!broken.Err.contains("<timeout>"), qPrintable(where));
+            QVERIFY2(!broken.TimedOut, qPrintable(where));
             QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
 
             if (retry) {
                 // What every user does next: the same command again.
-                const TRun again = game.Run(command);
-                QVERIFY2(!again.Killed, qPrintable(where));
+                const TQvoraRun again = game.Run(command);
+                QVERIFY2(again.Finished, qPrintable(where + ": " + again.Err));
                 QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
                 QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
             } else {
                 // The next start repairs; a second start changes nothing.
-                const TRun first = game.Run({"/x"});
+                const TQvoraRun first = game.Run({"/x"});
                 repairs += first.Err.contains("interrupted") ? 1 : 0;
                 const TTree repaired = game.Everything();
                 QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"),
@@ -368,7 +343,7 @@ void TestCrash::interrupted()
                 game.Run({"/x"});
                 QVERIFY2(game.Everything() == repaired, qPrintable(where + ": " + Describe(repaired, game.Everything())));
             }
-            const TRun all = game.Run({"/da", "/x"});
+            const TQvoraRun all = game.Run({"/da", "/x"});
             QVERIFY2(all.Out == "0\n" || all.Out == "-1\n", qPrintable(where + ": " + all.Out + all.Err));
             QVERIFY2(game.GameFiles() == game.Start,
                      qPrintable(where + ": " + Describe(game.Start, game.GameFiles()) + " " + all.Err));
@@ -407,7 +382,7 @@ void TestCrash::recoveryInterrupted()
     int pairs = 0;
     for (int k = 1; k <= count; ++k) {
         TGame killed(start);
-        QVERIFY(command(killed, "kill", k).Killed);
+        QVERIFY(command(killed, "kill", k).Crashed);
         const int repairCount = [&] {
             TGame probe(killed);
             return CountOperations(probe.Run({"/x"}, "count", 1));
@@ -415,13 +390,13 @@ void TestCrash::recoveryInterrupted()
         for (int j = 1; j <= repairCount; ++j) {
             TGame game(killed);
             const QString where = QString("command killed at %1, its repair at %2").arg(k).arg(j);
-            QVERIFY2(game.Run({"/x"}, "kill", j).Killed, qPrintable(where));
+            QVERIFY2(game.Run({"/x"}, "kill", j).Crashed, qPrintable(where));
             QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
-            const TRun clean = game.Run({"/x"});
+            const TQvoraRun clean = game.Run({"/x"});
             QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"), qPrintable(where + ": " + clean.Err));
             QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
             QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
-            const TRun all = game.Run({"/da", "/x"});
+            const TQvoraRun all = game.Run({"/da", "/x"});
             QVERIFY2(all.Out == "0\n" || all.Out == "-1\n", qPrintable(where + ": " + all.Out + all.Err));
             QVERIFY2(game.GameFiles() == game.Start,
                      qPrintable(where + ": " + Describe(game.Start, game.GameFiles()) + " " + clean.Err + all.Err));

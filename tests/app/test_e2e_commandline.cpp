@@ -1,5 +1,6 @@
 // The real qvora executable driven through its command line, headless, in temporary game
 // folders: results on standard output, changes on disk, forwarding to a running instance.
+#include "support/qvoraprocess.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
@@ -7,15 +8,12 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <csignal>
 #include <sys/stat.h>
 
 namespace {
-
-QString Exe() { return qEnvironmentVariable("QVORA_EXE"); }
 
 struct TGame {
     QTemporaryDir dir;
@@ -31,40 +29,15 @@ struct TGame {
     QStringList Activated() const { return IniFile(mods + "QVORA.ini").readKeys("MODS"); }
 };
 
-// Changes to the environment: a variable with empty text is removed.
-using TEnvChanges = QList<QPair<QString, QString>>;
-
-void Prepare(QProcess &p, const QString &cwd, const TEnvChanges &changes = {})
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    for (const auto &[name, value] : changes) {
-        if (value.isEmpty())
-            env.remove(name);
-        else
-            env.insert(name, value);
-    }
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cwd);
-}
-
-// Runs qvora to its end; returns what it printed on standard output (and, when asked, what
-// it printed on standard error).
+// What qvora run to its end printed on standard output ("<timeout>" when it did not end),
+// and, when asked, what it printed on standard error.
 QByteArray Run(const QString &cwd, const QStringList &args, QByteArray *errors = nullptr,
                const TEnvChanges &changes = {})
 {
-    QProcess p;
-    Prepare(p, cwd, changes);
-    p.start(Exe(), args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return "<timeout>";
-    }
+    const TQvoraRun run = RunQvora(cwd, args, {changes});
     if (errors)
-        *errors = p.readAllStandardError();
-    return p.readAllStandardOutput();
+        *errors = run.Err;
+    return run.TimedOut ? QByteArray("<timeout>") : run.Out;
 }
 
 } // namespace
@@ -108,7 +81,7 @@ private slots:
 
 void TestCommandLine::initTestCase()
 {
-    QVERIFY2(QFileInfo(Exe()).isExecutable(), "QVORA_EXE must name the built qvora");
+    QVERIFY2(QFileInfo(QvoraExe()).isExecutable(), "QVORA_EXE must name the built qvora");
 }
 
 void TestCommandLine::enableThenDisable()
@@ -173,8 +146,8 @@ void TestCommandLine::failedLoadClosesOnlyWithCloseSwitch()
     QFETCH(bool, closes);
     TGame g;
     QProcess p;
-    Prepare(p, g.game);
-    p.start(Exe(), QStringList{"/l", g.dir.path() + "/home/xavier/missing.qvp"} + switches);
+    PrepareQvora(p, g.game);
+    p.start(QvoraExe(), QStringList{"/l", g.dir.path() + "/home/xavier/missing.qvp"} + switches);
     QVERIFY(p.waitForStarted());
     QByteArray printed;
     QTRY_VERIFY_WITH_TIMEOUT((printed += p.readAllStandardOutput()) == "-1\n", 30000);
@@ -210,8 +183,8 @@ void TestCommandLine::forwardingToRunningInstance()
 {
     TGame g;
     QProcess first;
-    Prepare(first, g.game);
-    first.start(Exe(), {"/e", "ModA"});
+    PrepareQvora(first, g.game);
+    first.start(QvoraExe(), {"/e", "ModA"});
     QVERIFY(first.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(g.Activated(), QStringList{"ModA"}, 30000);
     QByteArray printed;
@@ -238,8 +211,8 @@ void TestCommandLine::startAfterKilledInstance()
 {
     TGame g;
     QProcess first;
-    Prepare(first, g.game);
-    first.start(Exe(), {"/e", "ModA"});
+    PrepareQvora(first, g.game);
+    first.start(QvoraExe(), {"/e", "ModA"});
     QTRY_COMPARE_WITH_TIMEOUT(g.Activated(), QStringList{"ModA"}, 30000);
     first.kill(); // SIGKILL: no clean-up at all
     QVERIFY(first.waitForFinished(10000));
@@ -251,10 +224,10 @@ void TestCommandLine::gameFoldersAreIndependent()
 {
     TGame one, two;
     QProcess a, b;
-    Prepare(a, one.game);
-    Prepare(b, two.game);
-    a.start(Exe(), {"/e", "ModA"});
-    b.start(Exe(), {"/e", "ModC"});
+    PrepareQvora(a, one.game);
+    PrepareQvora(b, two.game);
+    a.start(QvoraExe(), {"/e", "ModA"});
+    b.start(QvoraExe(), {"/e", "ModC"});
     QTRY_COMPARE_WITH_TIMEOUT(one.Activated(), QStringList{"ModA"}, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(two.Activated(), QStringList{"ModC"}, 30000);
     QCOMPARE(a.state(), QProcess::Running);
@@ -285,8 +258,8 @@ void TestCommandLine::resultSignalOnSessionBus()
         "for i in $(seq 100); do grep -q 'member=QVORA' \"$1\" && break; sleep 0.05; done\n"
         "kill $mon\n";
     QProcess p;
-    Prepare(p, g.game);
-    p.start("dbus-run-session", {"--", "bash", "-c", script, "bash", monitor, printed, Exe()});
+    PrepareQvora(p, g.game);
+    p.start("dbus-run-session", {"--", "bash", "-c", script, "bash", monitor, printed, QvoraExe()});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(ReadBytes(printed), QByteArray("1\n"));
     const QByteArray seen = ReadBytes(monitor);
@@ -374,8 +347,8 @@ void TestCommandLine::stuckInstanceGivesUp()
 {
     TGame g;
     QProcess first;
-    Prepare(first, g.game);
-    first.start(Exe(), {"/e", "ModA"});
+    PrepareQvora(first, g.game);
+    first.start(QvoraExe(), {"/e", "ModA"});
     QTRY_COMPARE_WITH_TIMEOUT(g.Activated(), QStringList{"ModA"}, 30000);
     QByteArray printed;
     QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 5000);
@@ -456,14 +429,10 @@ void TestCommandLine::plantedStoredFiles()
     else
         QVERIFY(QFile::link(outside + "folder", g.mods + ".qvora-import-x"));
 
-    QProcess p;
-    Prepare(p, g.game);
-    p.start(Exe(), {"/e", "ModA", "/x"});
-    QVERIFY(p.waitForFinished(60000));
-    const QByteArray errors = p.readAllStandardError();
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.readAllStandardOutput(), printed);
-    QVERIFY2(errors.contains(said.toUtf8()), errors.constData());
+    const TQvoraRun run = RunQvora(g.game, {"/e", "ModA", "/x"});
+    QVERIFY2(run.Finished, run.Err.constData());
+    QCOMPARE(run.Out, printed);
+    QVERIFY2(run.Err.contains(said.toUtf8()), run.Err.constData());
     QCOMPARE(ReadBytes(outside + "record.ini"), QByteArray("[MODS]\r\nModB=1\r\n"));
     QCOMPARE(ReadBytes(outside + "folder/precious.txt"), QByteArray("precious"));
     QCOMPARE(QFileInfo::exists(g.game + "ModA.txt"), printed == "1\n");
@@ -562,8 +531,8 @@ void TestCommandLine::forwardingWithLongRuntimeFolder()
     QTemporaryDir temp;
     const TEnvChanges env{{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp.path()}};
     QProcess first;
-    Prepare(first, g.game, env);
-    first.start(Exe(), {"/e", "ModA"});
+    PrepareQvora(first, g.game, env);
+    first.start(QvoraExe(), {"/e", "ModA"});
     QVERIFY(first.waitForStarted());
     QByteArray printed;
     QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 30000);
@@ -669,8 +638,8 @@ void TestCommandLine::secondProgramDuringABigEnable()
     const TTree before = gameFiles();
     for (int round = 0; round < 3; ++round) {
         QProcess first;
-        Prepare(first, g.game);
-        first.start(Exe(), {"/e", "Beta", "/x"});
+        PrepareQvora(first, g.game);
+        first.start(QvoraExe(), {"/e", "Beta", "/x"});
         QVERIFY(first.waitForStarted());
         // Only varies how the two meet; what is checked holds for every meeting.
         QTest::qWait(50);

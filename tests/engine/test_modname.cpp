@@ -20,8 +20,8 @@ private slots:
 void TestModName::readersAndNewNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("stored");  // ModNameProblem accepts it
-    QTest::addColumn<bool>("strict");  // NewModNameProblem accepts it
+    QTest::addColumn<bool>("stored");  // RecordableModNameProblem accepts it
+    QTest::addColumn<bool>("strict");  // PortableModNameProblem accepts it
     QTest::newRow("plain") << "My Mod (v2)" << true << true;
     QTest::newRow("trailing dot") << "x.dat." << true << false;
     QTest::newRow("three dots") << "..." << true << false;
@@ -49,29 +49,29 @@ void TestModName::readersAndNewNames()
     QFETCH(QString, name);
     QFETCH(bool, stored);
     QFETCH(bool, strict);
-    QCOMPARE(ModNameProblem(name).isEmpty(), stored);
-    QCOMPARE(NewModNameProblem(name).isEmpty(), strict);
+    QCOMPARE(RecordableModNameProblem(name).isEmpty(), stored);
+    QCOMPARE(PortableModNameProblem(name).isEmpty(), strict);
     // Every new name can be read back.
     QVERIFY(!strict || stored);
 }
 
 void TestModName::componentsMayBeginWithABlank()
 {
-    QVERIFY(NewNameProblem(QStringLiteral(" a.dat-REMOVE")).isEmpty());
-    QVERIFY(!NewNameProblem(QStringLiteral("a.dat ")).isEmpty());
-    QVERIFY(!NewModNameProblem(QStringLiteral(" Mod")).isEmpty());
+    QVERIFY(PortableNameProblem(QStringLiteral(" a.dat-REMOVE")).isEmpty());
+    QVERIFY(!PortableNameProblem(QStringLiteral("a.dat ")).isEmpty());
+    QVERIFY(!PortableModNameProblem(QStringLiteral(" Mod")).isEmpty());
 }
 
 void TestModName::newModNameLength()
 {
     // "<mod> install.log" must fit in 255 bytes: 243 bytes of name at most.
     QCOMPARE(MaxModNameBytes(), 243);
-    QVERIFY(NewModNameProblem(QString(243, u'm')).isEmpty());
-    QVERIFY(NewModNameProblem(QString(244, u'm')).contains("243 bytes"));
-    QVERIFY(ModNameProblem(QString(244, u'm')).isEmpty());
+    QVERIFY(PortableModNameProblem(QString(243, u'm')).isEmpty());
+    QVERIFY(PortableModNameProblem(QString(244, u'm')).contains("243 bytes"));
+    QVERIFY(RecordableModNameProblem(QString(244, u'm')).isEmpty());
     // Bytes, not characters: "é" takes two.
-    QVERIFY(NewModNameProblem(QString(121, u'\u00E9') + u'm').isEmpty());
-    QVERIFY(!NewModNameProblem(QString(122, u'\u00E9')).isEmpty());
+    QVERIFY(PortableModNameProblem(QString(121, u'\u00E9') + u'm').isEmpty());
+    QVERIFY(!PortableModNameProblem(QString(122, u'\u00E9')).isEmpty());
     QVERIFY(FitsNameLength(QString(255, u'f')));
     QVERIFY(!FitsNameLength(QString(128, u'\u00E9')));
 }
@@ -81,8 +81,8 @@ void TestModName::oneSetOfBlanks()
     for (const QChar blank : {u' ', u'\t', u'\n', u'\u00A0', u'\u3000', u'\u2003', u'\u0001', u'\u0085', u'\u009F'}) {
         QVERIFY(IsBlank(blank));
         QCOMPARE(TrimBlanks(blank + QStringLiteral("Mod") + blank), QStringLiteral("Mod"));
-        QVERIFY(!ModNameProblem(blank + QStringLiteral("Mod")).isEmpty());
-        QVERIFY(!ModNameProblem(QStringLiteral("Mod") + blank).isEmpty());
+        QVERIFY(!RecordableModNameProblem(blank + QStringLiteral("Mod")).isEmpty());
+        QVERIFY(!RecordableModNameProblem(QStringLiteral("Mod") + blank).isEmpty());
     }
     for (const QChar kept : {u'_', u'.', u'\u200B', u'\u00AD'})
         QVERIFY(!IsBlank(kept));
@@ -139,8 +139,8 @@ void TestModName::cleanedNamesPassTheStrictRule()
             const QString name = CleanModName(text, reserve);
             if (name.isEmpty())
                 continue;
-            QVERIFY2(NewModNameProblem(name).isEmpty(), qPrintable(text));
-            QVERIFY2(NewModNameProblem(name + QString(reserve, u')')).isEmpty(), qPrintable(text));
+            QVERIFY2(PortableModNameProblem(name).isEmpty(), qPrintable(text));
+            QVERIFY2(PortableModNameProblem(name + QString(reserve, u')')).isEmpty(), qPrintable(text));
         }
 }
 

@@ -1,6 +1,7 @@
-// The rules of mod folders: names, activated mods, documentation files, word wrap and the
-// tool tip of a mod.
+// The rules of the mods folder's entries: the names a mod folder may take, free names,
+// activated mods, and what a rename, a delete or an import is refused for.
 #include "engine/folders.h"
+#include "engine/modname.h"
 #include "library/modfolders.h"
 #include "support/testfiles.h"
 
@@ -8,7 +9,36 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
+namespace {
+
+// A game folder whose mods folder holds the mods "Mod" and "Other" and the file "notes.txt";
+// "Active" is in the activation record and "Logged" has an install log (neither has a folder).
+// Beside the game folder: folders to import, one of them a link, and "via", a link to the mods
+// folder.
+struct TModsFixture {
+    QTemporaryDir dir;
+    QString root = dir.path() + "/";
+    TModFolders folders = TModFolders::ForGame(root + "game/", "MODS");
+    TModsFixture()
+    {
+        for (const char *mod : {"Mod", "Other"})
+            WriteBytes(folders.Mods + mod + "/m.txt", "m");
+        WriteBytes(folders.Mods + "notes.txt", "n");
+        WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nActive=1\r\n");
+        WriteBytes(folders.Logs + "Logged install.log", "");
+        WriteBytes(folders.Game + "MODSX/x.txt", "x");
+        for (const char *folder : {"Fresh", "Mod", "other", "active", "logged", "!BACKUP", "Real"})
+            WriteBytes(root + "outside/" + folder + "/f.txt", "f");
+        QVERIFY(QFile::link(root + "outside/Real", root + "outside/Linked"));
+        QVERIFY(QFile::link(folders.Mods, root + "via"));
+    }
+};
+
+const QString ActivatedText = "The mod \"%1\" is activated. Deactivate it first: its install log and backups "
+                              "belong to its folder's name.";
+const QString TakenText = "The mods folder already holds \"%1\" (letter case aside); choose another name.";
+
+} // namespace
 
 class TestModFolders : public QObject {
     Q_OBJECT
@@ -22,12 +52,14 @@ private slots:
     void activatedMods();
     void newFolderName_data();
     void newFolderName();
-    void wrapText_data();
-    void wrapText();
-    void toolTip_data();
-    void toolTip();
-    void toolTipOfUnreadableFile();
-    void documentationFiles();
+    void renameRefusal_data();
+    void renameRefusal();
+    void deleteRefusal_data();
+    void deleteRefusal();
+    void importRefusal_data();
+    void importRefusal();
+    void liesInModsFolder_data();
+    void liesInModsFolder();
 };
 
 void TestModFolders::trimBlanks()
@@ -81,7 +113,7 @@ void TestModFolders::nameProblems()
 {
     QFETCH(QString, name);
     QFETCH(QString, problem);
-    QCOMPARE(ModFolderNameProblem(name), problem);
+    QCOMPARE(NewModNameRefusal(name), problem);
 }
 
 void TestModFolders::newFolderName_data()
@@ -97,6 +129,9 @@ void TestModFolders::newFolderName_data()
     QTest::newRow("reserved") << "!BACKUP" << QStringList() << "" << true;
     QTest::newRow("no number, free") << "Fresh" << QStringList() << "Fresh" << false;
     QTest::newRow("no number, taken") << "Fresh" << QStringList{"Fresh"} << "" << false;
+    QTest::newRow("taken in another case") << "New (%d)" << QStringList{"new (1)"} << "New (2)" << false;
+    QTest::newRow("an activated mod's name") << "Recorded (%d)" << QStringList() << "Recorded (2)" << false;
+    QTest::newRow("a logged mod's name") << "LOGGED (%d)" << QStringList() << "LOGGED (2)" << false;
 }
 
 // The name F7 creates: never outside the mods folder, never an endless search.
@@ -107,11 +142,13 @@ void TestModFolders::newFolderName()
     QFETCH(QString, name);
     QFETCH(bool, refused);
     QTemporaryDir dir;
-    const QString mods = dir.path() + "/";
+    const TModFolders folders = TModFolders::ForGame(dir.path(), "MODS");
+    WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nRecorded (1)=1\r\n");
+    WriteBytes(folders.Logs + "logged (1) install.log", "");
     for (const QString &folder : existing)
-        QVERIFY(QDir().mkpath(mods + folder));
+        QVERIFY(QDir().mkpath(folders.Mods + folder));
     QString problem;
-    QCOMPARE(NewModFolderName(mods, pattern, problem), name);
+    QCOMPARE(NewModFolderName(folders, pattern, problem), name);
     QCOMPARE(!problem.isEmpty(), refused);
 }
 
@@ -124,7 +161,9 @@ void TestModFolders::freeModName_data()
     QTest::newRow("taken in another case") << QStringList{"cool mod/"} << "Cool Mod" << "Cool Mod (2)";
     QTest::newRow("taken by a file") << QStringList{"Cool Mod"} << "Cool Mod" << "Cool Mod (2)";
     QTest::newRow("first free number") << QStringList{"A/", "A (2)/", "a (3)/"} << "A" << "A (4)";
+    QTest::newRow("a number in the middle free") << QStringList{"X/", "X (3)/"} << "X" << "X (2)";
     QTest::newRow("activated") << QStringList() << "Active" << "Active (2)";
+    QTest::newRow("activated in another case") << QStringList() << "ACTIVE" << "ACTIVE (2)";
     QTest::newRow("logged") << QStringList() << "Logged" << "Logged (2)";
     QTest::newRow("settings file's name") << QStringList() << "QVORA.ini" << "QVORA.ini (2)";
     QTest::newRow("stand-in") << QStringList{"Imported mod/"} << "" << "Imported mod (2)";
@@ -175,96 +214,105 @@ void TestModFolders::activatedMods()
     QVERIFY(!IsActivatedMod(folders, "Other"));
 }
 
-void TestModFolders::wrapText_data()
+void TestModFolders::renameRefusal_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("columns");
-    QTest::addColumn<QString>("wrapped");
-    QTest::newRow("short") << "one two" << 80 << "one two";
-    QTest::newRow("at the last blank") << "aaa bbb ccc" << 8 << "aaa bbb \r\nccc";
-    QTest::newRow("hyphen") << "well-known words" << 6 << "well-\r\nknown \r\nwords";
-    QTest::newRow("long word stays whole") << "abcdefghij kl" << 4 << "abcdefghij \r\nkl";
-    QTest::newRow("quotes are not broken") << "say \"a b c d\" now" << 6 << "say \r\n\"a b c d\" \r\nnow";
-    QTest::newRow("single quotes") << "x 'p q r' y" << 4 << "x \r\n'p q r' \r\ny";
-    QTest::newRow("existing line ends") << "aa bb\r\ncc dd ee" << 6 << "aa bb\r\ncc dd \r\nee";
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a free name") << "Mod" << "Renamed" << "";
+    QTest::newRow("its own name in another case") << "Mod" << "MOD" << "";
+    QTest::newRow("another mod's name") << "Mod" << "Other" << TakenText.arg("Other");
+    QTest::newRow("another mod's name in another case") << "Mod" << "OTHER" << TakenText.arg("Other");
+    QTest::newRow("a file's name in another case") << "Mod" << "Notes.TXT" << TakenText.arg("notes.txt");
+    QTest::newRow("an activated mod") << "Active" << "Calm" << ActivatedText.arg("Active");
+    QTest::newRow("an activated mod's name in another case") << "Mod" << "active" << ActivatedText.arg("active");
+    QTest::newRow("a logged mod's name") << "Mod" << "LOGGED" << ActivatedText.arg("LOGGED");
+    QTest::newRow("a store's name") << "Mod" << "!Instlogs"
+                                    << "\"!Instlogs\" is the name of a folder in which QVORA keeps its own "
+                                       "records; choose another name.";
+    QTest::newRow("leaving the mods folder") << "Mod" << "../Up"
+                                             << "\"../Up\" cannot be the name of a mod: the name holds one of "
+                                                "the characters \" * / : < > ? \\ |.";
 }
 
-void TestModFolders::wrapText()
+void TestModFolders::renameRefusal()
 {
-    QFETCH(QString, text);
-    QFETCH(int, columns);
-    QFETCH(QString, wrapped);
-    QCOMPARE(WrapText(text, columns), wrapped);
+    QFETCH(QString, oldName);
+    QFETCH(QString, newName);
+    QFETCH(QString, refusal);
+    const TModsFixture fx;
+    QCOMPARE(RenameRefusal(fx.folders, oldName, newName), refusal);
 }
 
-void TestModFolders::toolTip_data()
+void TestModFolders::deleteRefusal_data()
 {
-    QTest::addColumn<QByteArray>("ownFile");  // "*.qvora" in the mod folder ("" for none)
-    QTest::addColumn<QByteArray>("docFile");  // "*.qvora" in its documentation folder
-    QTest::addColumn<QString>("tip");
-    QTest::newRow("none") << QByteArray() << QByteArray() << "";
-    QTest::newRow("one short line") << QByteArray("Better trees.\r\n") << QByteArray() << "Better trees.";
-    QTest::newRow("documentation folder wins")
-        << QByteArray("own") << QByteArray("from the documentation folder") << "from the documentation folder";
-    QTest::newRow("two lines, quotes kept")
-        << QByteArray("Adds \"Old Town\" and 'the docks'.\nVersion 2") << QByteArray()
-        << "Adds \"Old Town\" and 'the docks'.\r\nVersion 2";
-    QTest::newRow("Windows-1252") << QByteArray("Caf\xe9 mod") << QByteArray() << QString::fromUtf8("Café mod");
-    const QByteArray words = QByteArray("word ").repeated(100);
-    // 100 words of five characters wrap at 80: lines of 16 words; the cut keeps 254 characters
-    // at most, ending at a blank.
-    QString wrapped;
-    for (int i = 0; i < 100; ++i)
-        wrapped += QString("word ") + (i % 16 == 15 ? "\r\n" : "");
-    const qsizetype blank = wrapped.lastIndexOf(u' ', 253);
-    QTest::newRow("long text cut at a blank") << words << QByteArray() << wrapped.left(blank).trimmed() + "...";
-    QTest::newRow("no blank: cut at 254") << QByteArray(600, 'x') << QByteArray() << QString(254, u'x') + "...";
-    QTest::newRow("exactly 255") << QByteArray(255, 'y') << QByteArray() << QString(255, u'y');
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a mod") << "Mod" << "";
+    QTest::newRow("recorded, in another case") << "ACTIVE" << ActivatedText.arg("ACTIVE");
+    QTest::newRow("logged") << "Logged" << ActivatedText.arg("Logged");
 }
 
-void TestModFolders::toolTip()
+void TestModFolders::deleteRefusal()
 {
-    QFETCH(QByteArray, ownFile);
-    QFETCH(QByteArray, docFile);
-    QFETCH(QString, tip);
-    QTemporaryDir dir;
-    const QString mod = dir.path() + "/Mod";
-    QVERIFY(QDir().mkpath(mod));
-    if (!ownFile.isEmpty())
-        WriteBytes(mod + "/readme.qvora", ownFile);
-    if (!docFile.isEmpty())
-        WriteBytes(mod + "/Documentation/about.QVORA", docFile);
-    QCOMPARE(ModToolTip(mod), tip);
-    QVERIFY(ModToolTip(mod).size() <= 257);
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    const TModsFixture fx;
+    QCOMPARE(DeleteRefusal(fx.folders, name), refusal);
 }
 
-void TestModFolders::toolTipOfUnreadableFile()
+void TestModFolders::importRefusal_data()
 {
-    // A FIFO is not a file that can be read without waiting: no tip, no hang.
-    QTemporaryDir dir;
-    const QString mod = dir.path() + "/Mod";
-    QVERIFY(QDir().mkpath(mod));
-    QCOMPARE(::mkfifo(QFile::encodeName(mod + "/pipe.qvora").constData(), 0600), 0);
-    QCOMPARE(ModToolTip(mod), QString());
-    // A link is not the mod's own text: whatever it leads to is never shown.
-    WriteBytes(dir.path() + "/secret.txt", "secret");
-    WriteBytes(mod + "/own.qvora", "own");
-    QVERIFY(QDir().mkpath(mod + "/documentation"));
-    QVERIFY(QFile::link(dir.path() + "/secret.txt", mod + "/documentation/linked.qvora"));
-    QCOMPARE(ModToolTip(mod), QString("own"));
+    QTest::addColumn<QString>("source"); // below the fixture's root
+    QTest::addColumn<QString>("refusal"); // %1: the source's full path as given
+    QTest::newRow("a fresh folder") << "outside/Fresh" << "";
+    QTest::newRow("given with a trailing slash") << "outside/Fresh/" << "";
+    QTest::newRow("a mod's very name: the file operation asks") << "outside/Mod" << "";
+    QTest::newRow("a folder of the game folder") << "game/MODSX" << "";
+    QTest::newRow("a mod's name in another case") << "outside/other" << TakenText.arg("Other");
+    QTest::newRow("an activated mod's name in another case") << "outside/active" << ActivatedText.arg("active");
+    QTest::newRow("a logged mod's name in another case") << "outside/logged" << ActivatedText.arg("logged");
+    QTest::newRow("a store's name") << "outside/!BACKUP"
+                                    << "\"!BACKUP\" is the name of a folder in which QVORA keeps its own "
+                                       "records; choose another name.";
+    QTest::newRow("a mod of the mods folder") << "game/MODS/Mod" << "\"%1\" is in the mods folder already.";
+    QTest::newRow("the mods folder itself") << "game/MODS/" << "\"%1\" is in the mods folder already.";
+    QTest::newRow("a mod reached through a link") << "via/Mod" << "\"%1\" is in the mods folder already.";
+    QTest::newRow("the game folder") << "game" << "\"%1\" holds the mods folder itself.";
+    QTest::newRow("the folder above the game") << "" << "\"%1\" holds the mods folder itself.";
+    QTest::newRow("a link") << "outside/Linked"
+                            << "\"%1\" is a symbolic link: importing it would bring in the link, not the folder "
+                               "it leads to, and a move would take the link away from where you made it. Import "
+                               "that folder instead.";
 }
 
-void TestModFolders::documentationFiles()
+void TestModFolders::importRefusal()
 {
-    QTemporaryDir dir;
-    const QString mod = dir.path() + "/Mod";
-    WriteBytes(mod + "/documentation/readme.txt", "r");
-    WriteBytes(mod + "/documentation/.hidden.pdf", "h");
-    QVERIFY(QDir().mkpath(mod + "/documentation/images"));
-    QStringList files = DocumentationFiles(mod);
-    files.sort();
-    QCOMPARE(files, (QStringList{".hidden.pdf", "readme.txt"}));
-    QCOMPARE(DocumentationFiles(dir.path() + "/NoSuchMod"), QStringList());
+    QFETCH(QString, source);
+    QFETCH(QString, refusal);
+    const TModsFixture fx;
+    const QString path = fx.root + source;
+    QCOMPARE(ImportRefusal(fx.folders, path), refusal.contains("%1") ? refusal.arg(path) : refusal);
+}
+
+void TestModFolders::liesInModsFolder_data()
+{
+    QTest::addColumn<QString>("path"); // below the fixture's root
+    QTest::addColumn<bool>("lies");
+    QTest::newRow("a mod") << "game/MODS/Mod" << true;
+    QTest::newRow("the mods folder") << "game/MODS" << true;
+    QTest::newRow("through a link") << "via/Mod" << true;
+    QTest::newRow("a sibling whose name begins alike") << "game/MODSX" << false;
+    QTest::newRow("the game folder") << "game/" << false;
+    QTest::newRow("outside") << "outside/Fresh" << false;
+}
+
+void TestModFolders::liesInModsFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, lies);
+    const TModsFixture fx;
+    QCOMPARE(LiesInModsFolder(fx.folders, fx.root + path), lies);
 }
 
 QTEST_GUILESS_MAIN(TestModFolders)

@@ -20,6 +20,8 @@ private slots:
     void folderNames();
     void staysInside_data();
     void staysInside();
+    void isWithin_data();
+    void isWithin();
     void collation();
 
 private:
@@ -132,6 +134,28 @@ void TestPaths::staysInside()
     QFETCH(QString, relative);
     QFETCH(bool, inside);
     QCOMPARE(paths::staysInside(relative), inside);
+}
+
+void TestPaths::isWithin_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("within");
+    QTest::newRow("the folder itself") << "/g/MODS" << "/g/MODS" << true;
+    QTest::newRow("the folder itself, slashes differ") << "/g/MODS/" << "/g/MODS" << true;
+    QTest::newRow("below") << "/g/MODS/a/b" << "/g/MODS/" << true;
+    QTest::newRow("a sibling whose name begins alike") << "/g/MODSX" << "/g/MODS" << false;
+    QTest::newRow("the parent") << "/g/" << "/g/MODS/" << false;
+    QTest::newRow("letter case counts") << "/g/mods/a" << "/g/MODS" << false;
+    QTest::newRow("everything is within the root") << "/g" << "/" << true;
+}
+
+void TestPaths::isWithin()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(bool, within);
+    QCOMPARE(paths::isWithin(path, folder), within);
 }
 
 void TestPaths::collation()
