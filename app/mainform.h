@@ -148,7 +148,7 @@ public:
     // The activation record changed on disk (mainform_watch.cpp): read again once no job runs,
     // unless the lists already show what it holds.
     void RecordWatcherNotify();
-    // How often the window has read the activation record whole (the lists, the colours).
+    // How often the window has taken in a new content of the activation record (the colours).
     int RecordReadings() const { return FRecordReadings; }
 
     // Profiles and export.
@@ -258,8 +258,8 @@ private:
     void RestoreGeometry();
     void SaveGeometry();
     void StartWatchers();
-    // Fills the lists as read, with the record they were read with.
-    void ShowLists(TRecordState record, const TModLists &lists);
+    // Fills the lists as read.
+    void ShowLists(const TModLists &lists);
     // A queued look at the record after change notices, one for all those of a moment.
     void QueueRecordCheck();
     void CheckRecord();

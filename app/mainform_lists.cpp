@@ -103,14 +103,14 @@ void TfrmMainForm::RefreshLists()
 {
     FRefreshAfterEdit = false;
     SetStatusText("");
-    TRecordState record = TRecordState::Read(ModFolders.Mods);
-    ++FRecordReadings;
-    ShowLists(std::move(record), ReadModLists(ModFolders));
+    // A refresh for a folder change finds the record as it was: it is compared, not parsed.
+    if (FRecord.Reread(ModFolders.Mods))
+        ++FRecordReadings;
+    ShowLists(ReadModLists(ModFolders));
 }
 
-void TfrmMainForm::ShowLists(TRecordState record, const TModLists &lists)
+void TfrmMainForm::ShowLists(const TModLists &lists)
 {
-    FRecord = std::move(record);
     lvAvail->setUpdatesEnabled(false);
     lvActiv->setUpdatesEnabled(false);
     const QSignalBlocker blockAvail(lvAvail);

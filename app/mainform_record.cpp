@@ -38,37 +38,27 @@ QString MatchingForm(const QString &key)
 
 } // namespace
 
-TRecordState TRecordState::Read(const QString &modsFolder)
+bool TRecordState::Reread(const QString &modsFolder)
 {
     const QByteArray bytes = RecordBytes(modsFolder);
-    TRecordState state;
-    state.FRead = true;
-    state.FDigest = Digest(bytes);
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    if (FRead && digest == FDigest)
+        return false;
     const IniDocument doc(RecordPath(modsFolder), textfile::splitLines(textfile::decode(bytes)));
-    // A key written twice counts once, by its first line, as the engine's reading takes it.
-    QSet<QString> seen;
-    for (const QPair<QString, QString> &entry : doc.entries(OverwritersSection)) {
-        const QString key = entry.first.toCaseFolded();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        if (!entry.second.isEmpty())
-            state.FOverwritten.insert(key);
-    }
-    return state;
-}
-
-bool TRecordState::Current(const QString &modsFolder) const
-{
-    return FRead && Digest(RecordBytes(modsFolder)) == FDigest;
+    // A key written twice counts by its first line, as the engine reads it: read backwards,
+    // the first line is the last one stored.
+    const QList<QPair<QString, QString>> entries = doc.entries(OverwritersSection);
+    QHash<QString, bool> overwritten;
+    overwritten.reserve(entries.size());
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
+        overwritten.insert(entry->first.toCaseFolded(), !entry->second.isEmpty());
+    FOverwritten = std::move(overwritten);
+    FDigest = digest;
+    FRead = true;
+    return true;
 }
 
 bool TRecordState::Overwritten(const QString &modName) const
 {
-    return FOverwritten.contains(MatchingForm(ConvertModKey(modName, QStringLiteral("t"))));
-}
-
-QByteArray TRecordState::Digest(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    return FOverwritten.value(MatchingForm(ConvertModKey(modName, QStringLiteral("t"))));
 }

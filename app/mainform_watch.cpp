@@ -93,9 +93,9 @@ void TfrmMainForm::CheckRecord()
     }
     try {
         // The window's own jobs wrote what the lists were read with after them.
-        if (FRecord.Current(ModFolders.Mods))
+        TRecordState record = FRecord;
+        if (!record.Reread(ModFolders.Mods))
             return;
-        TRecordState record = TRecordState::Read(ModFolders.Mods);
         ++FRecordReadings;
         const TModLists lists = ReadModLists(ModFolders);
         // Only the colours changed: the lists, their selection and an edit in place stay.
@@ -110,7 +110,8 @@ void TfrmMainForm::CheckRecord()
             return;
         }
         FRefreshAfterEdit = false;
-        ShowLists(std::move(record), lists);
+        FRecord = std::move(record);
+        ShowLists(lists);
     } catch (const QvoraError &error) {
         FDialogs->ShowError(error.message());
     }

@@ -3,7 +3,8 @@
 // offscreen; the median of several is printed beside the aim of 20 ms and beside a plain
 // QListWidget of the same items and size painted in the same run (there is no standard tool
 // that paints a list). Also printed: one whole reading of the record, which is what painting
-// one item cost when the colour was read from the file, and one RefreshLists at this size.
+// one item cost when the colour was read from the file, the window's own reading of it, and
+// one RefreshLists at this size.
 #include "app/mainform.h"
 #include "app/mainform_record.h"
 #include "engine/activationrecord.h"
@@ -94,11 +95,13 @@ int main(int argc, char **argv)
     const double activ = MedianMs(Runs, [&] { list->grab(); });
     const double reference = MedianMs(Runs, [&] { plain.grab(); });
     const double reading = MedianMs(5, [&] { TActivationRecord(mods).Overwriters(ModName(0)); });
-    const TRecordState state = TRecordState::Read(mods);
+    TRecordState state;
+    state.Reread(mods);
     const double digest = MedianMs(5, [&] {
-        if (!state.Current(mods))
+        if (state.Reread(mods))
             Fail("the record changed during the benchmark");
     });
+    const double parse = MedianMs(5, [&] { TRecordState().Reread(mods); });
     const double refresh = MedianMs(5, [&] { form.RefreshLists(); });
 
     std::printf("activated list, %d active mods, %d-line record, %d rows shown\n", ActiveMods, RecordLines, rows);
@@ -110,6 +113,7 @@ int main(int argc, char **argv)
                 "median %.1f ms, about %.0f ms for the %d rows shown\n",
                 reading, reading * rows, rows);
     std::printf("look whether the record changed (its bytes read and compared): median %.1f ms\n", digest);
-    std::printf("RefreshLists at this size: median %.1f ms\n", refresh);
+    std::printf("reading of the record into the window's colours: median %.1f ms\n", parse);
+    std::printf("RefreshLists at this size, the record unchanged: median %.1f ms\n", refresh);
     return 0;
 }
