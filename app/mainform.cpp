@@ -43,6 +43,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <utility>
+
 TModFolders ModFolders;
 TfrmMainForm *frmMainForm = nullptr;
 
@@ -95,7 +97,7 @@ void TfrmMainForm::FormCreate()
     // sees the lists, no question can wait for an answer, and ending a watch holds the exit up
     // for the system's grace period (about 10 ms).
     if (!(IsHeadless() && FCommandLine.CloseAfterwards))
-        StartWatcher();
+        StartWatchers();
 }
 
 void TfrmMainForm::StyleBanner()
@@ -182,20 +184,6 @@ void TfrmMainForm::SaveGeometry()
     TGameSettings(ModFolders.Game).SetMainWindowPlace(normal, QRect(x(), y(), width(), height()));
 }
 
-void TfrmMainForm::StartWatcher()
-{
-    FDirectoryWatch = new TDirectoryWatch();
-    FDirectoryWatch->setOnNotify([this](TDirectoryWatch *sender, TWatchAction action,
-                                        const QString &name) { WatcherNotify(sender, action, name); });
-    FDirectoryWatch->setWatchSubTree(false);
-    // Only folders are mods. The activation record and other files in the mods folder are
-    // replaced through a temporary file and a rename, which must not rebuild the lists (and
-    // drop the user's selection) after every enable or disable.
-    FDirectoryWatch->setWatchOptions(TWatchOptions{woDirName});
-    FDirectoryWatch->setDirectory(ModFolders.Mods);
-    FDirectoryWatch->Start();
-}
-
 void TfrmMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -267,8 +255,9 @@ void TfrmMainForm::FormClose()
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
                              TDialogs::icError);
     }
-    if (FDirectoryWatch)
-        FDirectoryWatch->Stop();
+    for (TDirectoryWatch *watch : {FDirectoryWatch, FRecordWatch})
+        if (watch)
+            watch->Stop();
     LanguageFile.reset();
 }
 
@@ -278,6 +267,8 @@ void TfrmMainForm::FormDestroy()
     RemoveCopyDataHook();
     delete FDirectoryWatch;
     FDirectoryWatch = nullptr;
+    delete FRecordWatch;
+    FRecordWatch = nullptr;
 }
 
 bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -322,6 +313,7 @@ void TfrmMainForm::ConnectJobs()
         pbProgress->setValue(int(std::clamp<qint64>(done, 0, INT_MAX)));
     });
     connect(FJobs, &TJobRunner::Status, this, [this](const QString &text) { SetStatusText(text); });
+    connect(FJobs, &TJobRunner::JobStarted, this, [this] { FJobOpen = true; });
     connect(FJobs, &TJobRunner::JobEnded, this, [this] {
         pbProgress->hide();
         if (FBusyCursor) {
@@ -330,8 +322,17 @@ void TfrmMainForm::ConnectJobs()
         }
     });
     connect(FJobs, &TJobRunner::BusyChanged, this, [this](bool busy) {
-        if (!busy && FCloseWhenIdle)
+        if (busy)
+            return;
+        FJobOpen = false;
+        if (FCloseWhenIdle) {
             close();
+            return;
+        }
+        // The jobs' ends have read the lists afresh: the look finds them current unless
+        // another program wrote the record meanwhile.
+        if (std::exchange(FRecordChangedInJob, false))
+            QueueRecordCheck();
     });
 }
 

@@ -3,6 +3,7 @@
 // bar with its progress bar, the link labels and the tasks menu.
 #include "app/commandline.h"
 #include "app/lazyfiledialog.h"
+#include "app/mainform_record.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
 #include "engine/modtransaction.h"
@@ -121,7 +122,9 @@ public:
     QAction *pumRename;
     QMenu *puActiv;
 
+    // The mods folder's sub-folders (the mods), and the activation record in it.
     TDirectoryWatch *FDirectoryWatch = nullptr;
+    TDirectoryWatch *FRecordWatch = nullptr;
 
     // What a job that carries out an action ends with, on the window's thread: the action's
     // result (a count, or -1 when it failed).
@@ -142,6 +145,11 @@ public:
     TJobRunner &Jobs() { return *FJobs; }
     void SetHyperlinkFont(QLabel *TheLabel);
     void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);
+    // The activation record changed on disk (mainform_watch.cpp): read again once no job runs,
+    // unless the lists already show what it holds.
+    void RecordWatcherNotify();
+    // How often the window has taken in a new content of the activation record (the colours).
+    int RecordReadings() const { return FRecordReadings; }
 
     // Profiles and export.
     void LoadProfile(const QString &TheFileName, bool SuppressErrMsg, const TResult &done = {});
@@ -167,7 +175,7 @@ public:
     void lblUpdatesClick();
     void lvAvailChange();
     void lvActivChange();
-    // The text colour of an activated item when it is drawn.
+    // The text colour of an activated item when it is drawn, from the record as last read.
     QColor lvActivCustomDrawItem(const QString &caption, const QPalette &palette) const;
     bool lvAvailDragOver(QObject *Source);
     void lvAvailDragDrop(QObject *Source);
@@ -249,7 +257,12 @@ private:
     void FormDestroy();
     void RestoreGeometry();
     void SaveGeometry();
-    void StartWatcher();
+    void StartWatchers();
+    // Fills the lists as read.
+    void ShowLists(const TModLists &lists);
+    // A queued look at the record after change notices, one for all those of a moment.
+    void QueueRecordCheck();
+    void CheckRecord();
     void SetStatusText(const QString &text);
     // The buttons' and link labels' width between the lists (mainform_layout.cpp).
     static constexpr int MinListWidth = 150;
@@ -302,6 +315,13 @@ private:
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;
     bool FBusyCursor = false; // set while a job reports progress
+    TRecordState FRecord;     // what the lists show of the activation record
+    int FRecordReadings = 0;
+    // From a job's start until the runner has none left, ends included: the record may be
+    // half way through a run of changes, and the lists are read afresh after each job anyway.
+    bool FJobOpen = false;
+    bool FRecordChangedInJob = false;
+    bool FRecordCheckQueued = false;
 };
 
 extern TfrmMainForm *frmMainForm;

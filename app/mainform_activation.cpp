@@ -117,17 +117,10 @@ void TfrmMainForm::EnableMods(const QStringList &names, bool SuppressWarning, co
 
 void TfrmMainForm::DisableMods(const QStringList &names, const TResult &done)
 {
-    SubmitModJob(
-        [names](TModTransaction &transaction, const TJobContext &) {
-            // Later-activated first, so that a mod goes before the ones it overwrote.
-            int disabled = 0;
-            for (qsizetype i = transaction.Activated().size() - 1; i >= 0; --i)
-                if (i < transaction.Activated().size() && names.contains(transaction.Activated().at(i)) &&
-                    transaction.Disable(transaction.Activated().at(i)))
-                    ++disabled;
-            return disabled;
-        },
-        done);
+    // The names are the list's captions; the record holds no two activated mods whose names
+    // differ only in letter case, so the transaction's match finds exactly these.
+    SubmitModJob([names](TModTransaction &transaction, const TJobContext &) { return transaction.DisableNamed(names); },
+                 done);
 }
 
 void TfrmMainForm::DisableAll(const TResult &done)

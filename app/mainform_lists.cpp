@@ -1,4 +1,4 @@
-// The two lists: filling, summary, buttons, drag and drop, keys, new folders, the watcher.
+// The two lists: filling, summary, buttons, drag and drop, keys, new folders.
 #include "app/mainform.h"
 
 #include "app/application.h"
@@ -57,9 +57,9 @@ public:
 
 QColor TfrmMainForm::lvActivCustomDrawItem(const QString &caption, const QPalette &palette) const
 {
-    // Read at every paint, so the colour follows the record: grey marks a mod that later
-    // mods overwrote and that cannot be disabled before them.
-    if (!TActivationRecord(ModFolders.Mods).Overwriters(caption).isEmpty())
+    // Grey marks a mod that later mods overwrote and that cannot be disabled before them. The
+    // record is read with the lists and again when it changes on disk, never for a paint.
+    if (FRecord.Overwritten(caption))
         return palette.color(QPalette::Disabled, QPalette::Text);
     return palette.color(QPalette::Active, QPalette::Text);
 }
@@ -103,7 +103,14 @@ void TfrmMainForm::RefreshLists()
 {
     FRefreshAfterEdit = false;
     SetStatusText("");
-    const TModLists lists = ReadModLists(ModFolders);
+    // A refresh for a folder change finds the record as it was: it is compared, not parsed.
+    if (FRecord.Reread(ModFolders.Mods))
+        ++FRecordReadings;
+    ShowLists(ReadModLists(ModFolders));
+}
+
+void TfrmMainForm::ShowLists(const TModLists &lists)
+{
     lvAvail->setUpdatesEnabled(false);
     lvActiv->setUpdatesEnabled(false);
     const QSignalBlocker blockAvail(lvAvail);
@@ -285,26 +292,3 @@ void TfrmMainForm::lblAboutClick()
 }
 
 void TfrmMainForm::lblUpdatesClick() { CheckForUpdates(this, *FDialogs); }
-
-void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)
-{
-    if (Action != TWatchAction::waAdded && Action != TWatchAction::waRemoved &&
-        Action != TWatchAction::waRenamedNew && !(Action == TWatchAction::waModified && FileName.isEmpty()))
-        return;
-    const QList<QListWidgetItem *> selected = lvAvail->selectedItems();
-    if (!selected.isEmpty()) {
-        // The first selected item in list order.
-        QListWidgetItem *first = nullptr;
-        for (int i = 0; i < lvAvail->count() && !first; ++i)
-            if (lvAvail->item(i)->isSelected())
-                first = lvAvail->item(i);
-        if (first && first->text() == FileName)
-            return;
-    }
-    // Rebuilding the list now would end the edit; the change is made up when it has ended.
-    if (lvAvail->IsEditing()) {
-        FRefreshAfterEdit = true;
-        return;
-    }
-    RefreshLists();
-}

@@ -44,7 +44,7 @@ void TDirectoryWatch::Start()
     if (Running())
         return;
     auto abort = std::make_shared<dirwatch::AbortSignal>();
-    auto *worker = new TDirWatchThread(FDirectory, abort, BuildFilter(FWatchOptions), FWatchSubTree);
+    auto *worker = new TDirWatchThread(FDirectory, abort, BuildFilter(FWatchOptions), FWatchSubTree, FWatchNames);
     const quint64 serial = ++FWorkerSerial;
     connect(worker, &TDirWatchThread::ChangeRecord, this, &TDirectoryWatch::WatchNotify,
             Qt::QueuedConnection);
@@ -113,6 +113,15 @@ void TDirectoryWatch::setWatchActions(TWatchActions Value)
     SignalChange();
 }
 
+void TDirectoryWatch::setWatchNames(const QStringList &Value)
+{
+    if (Value == FWatchNames)
+        return;
+    FWatchNames = Value;
+    Restart();
+    SignalChange();
+}
+
 void TDirectoryWatch::SignalChange()
 {
     if (FOnChange)
@@ -155,8 +164,9 @@ void TDirectoryWatch::WatchError(quint64 Worker, int Code, const QString &Text)
 
 TDirWatchThread::TDirWatchThread(const QString &Directory,
                                  std::shared_ptr<dirwatch::AbortSignal> AbortEvent,
-                                 quint32 TypeFilter, bool aWatchSubTree)
+                                 quint32 TypeFilter, bool aWatchSubTree, const QStringList &Names)
     : FWatchSubTree(aWatchSubTree)
+    , FNames(Names.begin(), Names.end())
     , FAbortEvent(std::move(AbortEvent))
     , FDirectory(Directory)
     , FFilter(TypeFilter)
@@ -192,7 +202,8 @@ void TDirWatchThread::run()
             const bool alive = aborted ? FDirHandle->readQueued(changes, failure)
                                        : FDirHandle->read(changes, failure);
             for (const dirwatch::Change &change : changes)
-                emit ChangeRecord(change.action, change.name);
+                if (FNames.isEmpty() || change.name.isEmpty() || FNames.contains(change.name))
+                    emit ChangeRecord(change.action, change.name);
             // The owner stops on an error, so there is nothing to go on with.
             if (!alive) {
                 emit ErrorRecord(failure.code, failure.text);

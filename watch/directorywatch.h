@@ -6,6 +6,8 @@
 #include "base/error.h"
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 #include <initializer_list>
@@ -97,6 +99,11 @@ public:
     void setWatchOptions(TWatchOptions Value);
     TWatchActions WatchActions() const { return FWatchActions; }
     void setWatchActions(TWatchActions Value);
+    // The entries (relative to the folder, matched exactly) whose changes alone are reported;
+    // empty reports every change. The worker drops the others, so a busy folder does not flood
+    // the owner's thread; a record of dropped changes (an empty name) always passes.
+    QStringList WatchNames() const { return FWatchNames; }
+    void setWatchNames(const QStringList &Value);
 
     void setOnNotify(TFileChangeNotifyEvent Value) { FOnNotify = std::move(Value); }
     void setOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
@@ -116,6 +123,7 @@ private:
     TWatchOptions FWatchOptions = TWatchOptions::full();
     TWatchActions FWatchActions = TWatchActions::full();
     bool FWatchSubTree = true;
+    QStringList FWatchNames;
     TDirWatchThread *FWatchThread = nullptr;
     quint64 FWorkerSerial = 0;
     QString FDirectory;
@@ -131,7 +139,7 @@ public:
     // Opens the watch at once, so that a folder that cannot be watched raises QvoraError here;
     // the thread runs once start() is called.
     TDirWatchThread(const QString &Directory, std::shared_ptr<dirwatch::AbortSignal> AbortEvent,
-                    quint32 TypeFilter, bool aWatchSubTree);
+                    quint32 TypeFilter, bool aWatchSubTree, const QStringList &Names);
 
     // Called by an owner that stopped waiting for this thread: it deletes itself once ended.
     void Abandon() { FAbandoned = true; }
@@ -145,6 +153,7 @@ protected:
 
 private:
     bool FWatchSubTree;
+    QSet<QString> FNames; // empty: every name
     std::shared_ptr<dirwatch::AbortSignal> FAbortEvent;
     // The notification handle, which is also what the thread waits on for changes.
     std::unique_ptr<dirwatch::Watch> FDirHandle;

@@ -104,8 +104,9 @@ void TestMainForm::overwrittenModIsGreyUntilItsListEmpties()
     QVERIFY(grey != normal);
     QCOMPARE(f->lvActivCustomDrawItem("A", palette), grey);
     QCOMPARE(f->lvActivCustomDrawItem("B", palette), normal);
+    // Written as another program would: the window reads the record again when it sees that.
     TActivationRecord(fx.mods).RemoveFromOverwriters("B");
-    QCOMPARE(f->lvActivCustomDrawItem("A", palette), normal);
+    QTRY_COMPARE(f->lvActivCustomDrawItem("A", palette), normal);
 }
 
 void TestMainForm::buttonsFollowSelection()
@@ -268,6 +269,7 @@ void TestMainForm::listsFollowOtherPrograms()
     QCOMPARE(f->lvAvail->selectedItems().size(), 1);
     f->close();
     QVERIFY(!f->FDirectoryWatch->Running());
+    QVERIFY(!f->FRecordWatch->Running());
 }
 
 void TestMainForm::keysAndLinks()

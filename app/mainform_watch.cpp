@@ -1,0 +1,118 @@
+// The window follows the mods folder: its sub-folders (the mods) and the activation record,
+// which another program (a second start with a command line, an editor) may change.
+#include "app/dialogs.h"
+#include "app/mainform.h"
+#include "base/error.h"
+#include "engine/modtransaction.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// The record's name in the mods folder (engine/activationrecord.cpp).
+const QString RecordName = QStringLiteral("QVORA.ini");
+
+} // namespace
+
+void TfrmMainForm::StartWatchers()
+{
+    FDirectoryWatch = new TDirectoryWatch();
+    FDirectoryWatch->setOnNotify([this](TDirectoryWatch *sender, TWatchAction action,
+                                        const QString &name) { WatcherNotify(sender, action, name); });
+    FDirectoryWatch->setWatchSubTree(false);
+    // Only folders are mods. The activation record and other files in the mods folder are
+    // replaced through a temporary file and a rename, which must not rebuild the lists (and
+    // drop the user's selection) after every enable or disable.
+    FDirectoryWatch->setWatchOptions(TWatchOptions{woDirName});
+    FDirectoryWatch->setDirectory(ModFolders.Mods);
+    FDirectoryWatch->Start();
+
+    // The record is replaced by a rename (programs) or written in place (editors); nothing
+    // else of the folder's files reaches the window.
+    FRecordWatch = new TDirectoryWatch();
+    FRecordWatch->setOnNotify([this](TDirectoryWatch *, TWatchAction, const QString &) { RecordWatcherNotify(); });
+    FRecordWatch->setWatchSubTree(false);
+    FRecordWatch->setWatchOptions(TWatchOptions{woFileName, woSize, woLastWrite});
+    FRecordWatch->setWatchNames({RecordName});
+    FRecordWatch->setDirectory(ModFolders.Mods);
+    FRecordWatch->Start();
+}
+
+void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)
+{
+    if (Action != TWatchAction::waAdded && Action != TWatchAction::waRemoved &&
+        Action != TWatchAction::waRenamedNew && !(Action == TWatchAction::waModified && FileName.isEmpty()))
+        return;
+    const QList<QListWidgetItem *> selected = lvAvail->selectedItems();
+    if (!selected.isEmpty()) {
+        // The first selected item in list order.
+        QListWidgetItem *first = nullptr;
+        for (int i = 0; i < lvAvail->count() && !first; ++i)
+            if (lvAvail->item(i)->isSelected())
+                first = lvAvail->item(i);
+        if (first && first->text() == FileName)
+            return;
+    }
+    // Rebuilding the list now would end the edit; the change is made up when it has ended.
+    if (lvAvail->IsEditing()) {
+        FRefreshAfterEdit = true;
+        return;
+    }
+    RefreshLists();
+}
+
+void TfrmMainForm::RecordWatcherNotify()
+{
+    if (FJobOpen) {
+        FRecordChangedInJob = true;
+        return;
+    }
+    QueueRecordCheck();
+}
+
+void TfrmMainForm::QueueRecordCheck()
+{
+    // A write brings several notices (a rename, or one per block written in place).
+    if (std::exchange(FRecordCheckQueued, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        FRecordCheckQueued = false;
+        CheckRecord();
+    });
+}
+
+void TfrmMainForm::CheckRecord()
+{
+    if (FClosed)
+        return;
+    if (FJobOpen) {
+        FRecordChangedInJob = true;
+        return;
+    }
+    try {
+        // The window's own jobs wrote what the lists were read with after them.
+        TRecordState record = FRecord;
+        if (!record.Reread(ModFolders.Mods))
+            return;
+        ++FRecordReadings;
+        const TModLists lists = ReadModLists(ModFolders);
+        // Only the colours changed: the lists, their selection and an edit in place stay.
+        if (lists.Activated == ActivatedCaptions()) {
+            FRecord = std::move(record);
+            lvActiv->viewport()->update();
+            return;
+        }
+        // Rebuilding the lists now would end the edit; they are read when it has ended.
+        if (lvAvail->IsEditing()) {
+            FRefreshAfterEdit = true;
+            return;
+        }
+        FRefreshAfterEdit = false;
+        FRecord = std::move(record);
+        ShowLists(lists);
+    } catch (const QvoraError &error) {
+        FDialogs->ShowError(error.message());
+    }
+}
