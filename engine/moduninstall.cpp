@@ -19,6 +19,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <optional>
@@ -93,6 +94,18 @@ fileops::Status DeleteClearingReadOnly(const QString &path)
     if (!status && fileattr::isReadOnly(path) && fileattr::clearReadOnly(path))
         status = fileops::deleteFile(path);
     return status;
+}
+
+// Deletes spend their time waiting on the file system (freeing blocks, its journal), hardly on
+// a core: several per core keep the disk busy (on ext4 four at once about halve the time of one
+// after another). QVORA_COPY_WORKERS, when set, gives their number as for copies; one worker
+// deletes on the calling thread.
+int DeleteWorkers()
+{
+    const int copies = TCopyPool::DefaultWorkers();
+    if (copies <= 1)
+        return 0;
+    return qEnvironmentVariableIsSet("QVORA_COPY_WORKERS") ? copies : std::min(4 * TWorkerPool::CoreCount(), 16);
 }
 
 QString DeleteOperation()
@@ -299,7 +312,7 @@ private:
     QSet<QString> FDeleting;             // case-folded game paths of FPending
     // Declared last: left first, it finishes the deletes it started while their records
     // still exist, and drops the others (announced, so the next run finishes them).
-    TWorkerPool FPool{TCopyPool::DefaultWorkers() > 1 ? TCopyPool::DefaultWorkers() : 0};
+    TWorkerPool FPool{DeleteWorkers()};
 };
 
 // After the lines: created folders, the record, the log, the backup store, the journal. Each
