@@ -1,42 +1,23 @@
 #include "engine/activationrecord.h"
 
 #include "base/error.h"
+#include "engine/commitlist.h"
+#include "engine/folders.h"
 #include "engine/writerlock.h"
+#include "platform/fileops.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
-
-// The held copy of one record (TLockedRecord).
-struct THeldRecord {
-    std::function<QStringList()> Activated;
-    std::function<void()> Lost;
-    // The file's content, read at the first use, with the deferred disables' edits of the
-    // overwriter lists; "MODS" as written at the start of the run of deferred disables.
-    std::optional<IniDocument> Doc;
-    // Disables made in Doc only: "MODS" is still to be written from Activated().
-    bool Deferred = false;
-    // Doc's overwriter lists by case-folded key, the first line of each key (as reading takes),
-    // and every text between two neighbouring double quotes of a list, case-folded: each name
-    // without a double quote that a list holds in quotes is one of these.
-    struct TLists {
-        QHash<QString, QString> ByKey;
-        QSet<QString> Entries;
-    };
-    std::optional<TLists> Lists;
-};
 
 namespace {
 
 const QString ModsSection = QStringLiteral("MODS");
 const QString OverwritersSection = QStringLiteral("DEPENDANCIES");
-
-// Holds belong to the thread that took them: a worker thread reads the file as ever.
-thread_local QHash<QString, THeldRecord *> HeldRecords;
 
 QString RecordPath(const QString &modsFolder)
 {
@@ -107,53 +88,84 @@ void RemoveFrom(IniDocument &doc, const QString &modName)
     doc.removeKey(OverwritersSection, keyOf(modName));
 }
 
-IniDocument &HeldDoc(THeldRecord &held, const QString &path)
+// Every "MODS" key as (mod name, value) in file order; a key written twice is one key, placed
+// and valued by its first line.
+QList<QPair<QString, int>> EntriesOf(const IniDocument &doc)
 {
-    if (!held.Doc)
-        held.Doc = IniFile(path).document();
-    return *held.Doc;
+    QList<QPair<QString, int>> result;
+    QSet<QString> seen;
+    for (const QPair<QString, QString> &entry : doc.entries(ModsSection)) {
+        if (!seen.contains(entry.first.toCaseFolded())) {
+            seen.insert(entry.first.toCaseFolded());
+            result.append({ConvertModKey(entry.first, QStringLiteral("f")), IniFile::toInt(entry.second).value_or(0)});
+        }
+    }
+    return result;
 }
 
-const THeldRecord::TLists &HeldLists(THeldRecord &held, const QString &path)
+bool Listed(const QStringList &names, const QString &modName)
 {
-    if (!held.Lists) {
-        THeldRecord::TLists lists;
-        for (const QPair<QString, QString> &pair : HeldDoc(held, path).entries(OverwritersSection)) {
-            const QString key = pair.first.toCaseFolded();
-            if (lists.ByKey.contains(key))
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QString &name) { return name.compare(modName, Qt::CaseInsensitive) == 0; });
+}
+
+// The commits applied to the record in order. Applying them again to a record that already
+// holds them changes nothing: an enable of a listed mod is skipped, a disable of an unlisted
+// one only finds nothing to remove.
+void ApplyCommits(IniDocument &doc, const QList<TCommit> &commits)
+{
+    QStringList names;
+    for (const QPair<QString, int> &entry : EntriesOf(doc))
+        names << entry.first;
+    for (const TCommit &commit : commits) {
+        if (commit.Enable) {
+            if (Listed(names, commit.ModName))
                 continue;
-            lists.ByKey.insert(key, pair.second);
+            names << commit.ModName;
+            for (const QString &mod : commit.Conflicting)
+                AddTo(doc, mod, commit.ModName);
+        } else {
+            names.removeIf([&](const QString &name) { return name.compare(commit.ModName, Qt::CaseInsensitive) == 0; });
+            RemoveFrom(doc, commit.ModName);
+        }
+    }
+    WriteMods(doc, names);
+}
+
+// The overwriter lists by case-folded key, the first line of each key (as reading takes), and
+// every text between two neighbouring double quotes of a list, case-folded: each name without
+// a double quote that a list holds in quotes is one of these.
+struct TListIndex {
+    QHash<QString, QString> ByKey;
+    QSet<QString> Entries;
+
+    explicit TListIndex(const IniDocument &doc)
+    {
+        for (const QPair<QString, QString> &pair : doc.entries(OverwritersSection)) {
+            const QString key = pair.first.toCaseFolded();
+            if (ByKey.contains(key))
+                continue;
+            ByKey.insert(key, pair.second);
             const QString quoted = inQuotes(pair.second);
             for (qsizetype open = 0, close; (close = quoted.indexOf(u'"', open + 1)) > 0; open = close)
-                lists.Entries.insert(quoted.sliced(open + 1, close - open - 1).toCaseFolded());
+                Entries.insert(quoted.sliced(open + 1, close - open - 1).toCaseFolded());
         }
-        held.Lists = std::move(lists);
     }
-    return *held.Lists;
-}
 
-// True when RemoveFrom would change the record: the mod has a key of its own or stands in a list.
-bool InOverwriters(THeldRecord &held, const QString &path, const QString &modName)
-{
-    const THeldRecord::TLists &lists = HeldLists(held, path);
-    if (lists.ByKey.contains(matchingForm(keyOf(modName))))
-        return true;
-    if (!modName.contains(u'"'))
-        return lists.Entries.contains(modName.toCaseFolded());
-    const QString entry = inQuotes(modName);
-    for (const QString &list : lists.ByKey)
-        if (inQuotes(list).contains(entry, Qt::CaseInsensitive))
+    // True when RemoveFrom would change the record: the mod has a key of its own or stands in a list.
+    bool Names(const QString &modName) const
+    {
+        if (ByKey.contains(matchingForm(keyOf(modName))))
             return true;
-    return false;
-}
-
-// After a failed write the file is the truth again: the copy is read afresh.
-void DropHeldCopy(THeldRecord &held)
-{
-    held.Doc.reset();
-    held.Lists.reset();
-    held.Deferred = false;
-}
+        if (!modName.contains(u'"'))
+            return Entries.contains(modName.toCaseFolded());
+        const QString entry = inQuotes(modName);
+        for (const QString &list : ByKey)
+            if (inQuotes(list).contains(entry, Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -172,17 +184,38 @@ QString ConvertModKey(const QString &text, const QString &direction)
     return result;
 }
 
-TActivationRecord::TActivationRecord(const QString &modsFolder) : FPath(RecordPath(modsFolder)) {}
+TActivationRecord::TActivationRecord(const QString &modsFolder)
+    : FModsFolder(modsFolder), FPath(RecordPath(modsFolder))
+{
+}
 
 IniDocument TActivationRecord::Content() const
 {
-    THeldRecord *held = HeldRecords.value(FPath);
-    if (!held)
-        return IniFile(FPath).document();
-    IniDocument doc = HeldDoc(*held, FPath);
-    if (held->Deferred)
-        WriteMods(doc, held->Activated());
+    IniDocument doc = IniFile(FPath).document();
+    try {
+        const QList<TCommit> commits = ReadCommitList(TModFolders::CommitListOf(FModsFolder));
+        if (!commits.isEmpty()) {
+            IniDocument applied = doc;
+            ApplyCommits(applied, commits);
+            return applied;
+        }
+    } catch (const QvoraError &) {
+        // Unreadable or not applicable: the start-up repair reports it and nothing is folded in.
+    }
     return doc;
+}
+
+bool TActivationRecord::FoldCommitList()
+{
+    const QString listPath = TModFolders::CommitListOf(FModsFolder);
+    if (!fileops::entryExists(listPath))
+        return false;
+    const QList<TCommit> commits = ReadCommitList(listPath);
+    if (!commits.isEmpty())
+        IniFile(FPath).update([&](IniDocument &doc) { ApplyCommits(doc, commits); });
+    if (const fileops::Status deleted = fileops::deleteFile(listPath); !deleted)
+        throw QvoraError(QStringLiteral("Cannot delete file \"%1\". %2").arg(listPath, deleted.Reason()));
+    return !commits.isEmpty();
 }
 
 QStringList TActivationRecord::ActivatedInOrder() const
@@ -201,105 +234,19 @@ int TActivationRecord::ModsValue(const QString &modName) const
 
 QList<QPair<QString, int>> TActivationRecord::ModsEntries() const
 {
-    QList<QPair<QString, int>> result;
-    QSet<QString> seen;
-    for (const QPair<QString, QString> &entry : Content().entries(ModsSection)) {
-        if (!seen.contains(entry.first.toCaseFolded())) {
-            seen.insert(entry.first.toCaseFolded());
-            result.append({ConvertModKey(entry.first, QStringLiteral("f")), IniFile::toInt(entry.second).value_or(0)});
-        }
-    }
-    return result;
+    return EntriesOf(Content());
 }
 
 // Overwriter lists are read whole: cutting one at the usual read length and writing it back
 // would drop the mods at its end and let an overwritten mod be disabled.
 QString TActivationRecord::Overwriters(const QString &modName) const
 {
-    if (THeldRecord *held = HeldRecords.value(FPath))
-        return HeldLists(*held, FPath).ByKey.value(matchingForm(keyOf(modName)));
-    return IniFile(FPath).document().value(OverwritersSection, keyOf(modName)).value_or(QString());
+    return Content().value(OverwritersSection, keyOf(modName)).value_or(QString());
 }
 
 void TActivationRecord::Write(const std::function<void(IniDocument &)> &edit)
 {
-    THeldRecord *held = HeldRecords.value(FPath);
-    if (!held) {
-        IniFile(FPath).update(edit);
-        return;
-    }
-    // Its own replacement of the file first, so that a failing edit finds them written as before.
-    WriteDisablesWithoutLog();
-    std::optional<IniDocument> written;
-    try {
-        IniFile(FPath).update([&](IniDocument &doc) {
-            edit(doc);
-            written = doc;
-        });
-    } catch (...) {
-        DropHeldCopy(*held);
-        throw;
-    }
-    held->Doc = std::move(written);
-    held->Lists.reset();
-}
-
-void TActivationRecord::WriteDisablesWithoutLog()
-{
-    THeldRecord *held = HeldRecords.value(FPath);
-    if (!held || !held->Deferred)
-        return;
-    std::optional<IniDocument> written;
-    try {
-        IniFile(FPath).update([&](IniDocument &doc) {
-            doc = *held->Doc;
-            WriteMods(doc, held->Activated());
-            written = doc;
-        });
-    } catch (...) {
-        DropHeldCopy(*held);
-        if (held->Lost)
-            held->Lost();
-        throw;
-    }
-    held->Doc = std::move(written);
-    held->Deferred = false;
-}
-
-bool TActivationRecord::DisableWithoutLog(const QString &modName)
-{
-    THeldRecord *held = HeldRecords.value(FPath);
-    if (!held)
-        return false;
-    IniDocument &doc = HeldDoc(*held, FPath);
-    const bool starting = !held->Deferred;
-    const bool listed = InOverwriters(*held, FPath, modName);
-    if (!starting && !listed)
-        return true;
-    // The edits go to a copy that replaces the held one once complete: an edit that raises
-    // leaves no trace, as in CommitDisable.
-    IniDocument edited = doc;
-    if (starting) {
-        // A run starts with "MODS" rewritten from the list as it stands: every later rewrite
-        // then replaces just that section, so the last one alone decides it. That holds for a
-        // record with one "MODS" section, and when every name of the list can be written (later
-        // lists are shorter); otherwise each disable is committed as it comes.
-        edited.removeSection(ModsSection);
-        if (edited.hasSection(ModsSection))
-            return false;
-        try {
-            WriteMods(edited, held->Activated());
-        } catch (const QvoraError &) {
-            return false; // CommitDisable raises the error where it always did
-        }
-    }
-    if (listed)
-        RemoveFrom(edited, modName);
-    doc = std::move(edited);
-    held->Deferred = true;
-    if (listed)
-        held->Lists.reset();
-    return true;
+    IniFile(FPath).update(edit);
 }
 
 void TActivationRecord::RewriteMods(const QStringList &activated)
@@ -341,37 +288,198 @@ QString TActivationRecord::ShowList(const QString &readValue)
     return inQuotes(readValue).replace(QStringLiteral("\"\""), QStringLiteral("\", \""));
 }
 
-TLockedRecord::TLockedRecord(TWriterLock &lock, const QString &modsFolder, std::function<QStringList()> activated,
-                         std::function<void()> lost)
-    : FLock(lock), FModsFolder(modsFolder)
+struct TLockedRecord::Impl {
+    TWriterLock &Lock;
+    QString ModsFolder;
+    QString Path;
+    TCommitListWriter Commits;
+    // The record as read, with the overwriter lists of the commits so far; "MODS" as read.
+    std::optional<IniDocument> Doc;
+    std::optional<TListIndex> Lists;
+    // The activated list: "MODS" as read, then changed in place by each commit, so that a
+    // commit costs no copy of it.
+    std::optional<QStringList> List;
+    bool ListChanged = false; // "MODS" is to be written from List
+    // Whether the copy can stand for the record: decided at the first commit.
+    std::optional<bool> Holdable;
+
+    Impl(TWriterLock &lock, const QString &modsFolder)
+        : Lock(lock), ModsFolder(modsFolder), Path(RecordPath(modsFolder)),
+          Commits(TModFolders::CommitListOf(modsFolder))
+    {
+    }
+
+    IniDocument &Copy()
+    {
+        if (!Doc)
+            Doc = TActivationRecord(ModsFolder).Content();
+        return *Doc;
+    }
+
+    QStringList &Activated()
+    {
+        if (!List) {
+            List.emplace();
+            for (const QPair<QString, int> &entry : EntriesOf(Copy()))
+                List->append(entry.first);
+        }
+        return *List;
+    }
+
+    const TListIndex &Index()
+    {
+        if (!Lists)
+            Lists.emplace(Copy());
+        return *Lists;
+    }
+
+    // True when "MODS" can later be written whole from the list with added (when given) at its
+    // end: the record has one "MODS" section and every name can be a key.
+    bool CanHold(const QString &added = {})
+    {
+        if (!Holdable) {
+            IniDocument scratch = Copy();
+            scratch.removeSection(ModsSection);
+            Holdable = !scratch.hasSection(ModsSection) && Writable(Activated());
+        }
+        return *Holdable && (added.isEmpty() || Writable({added}));
+    }
+
+    bool Writable(const QStringList &names) const
+    {
+        IniDocument scratch(Path, {});
+        try {
+            WriteMods(scratch, names);
+        } catch (const QvoraError &) {
+            return false;
+        }
+        return true;
+    }
+
+    // A change the copy cannot stand for: what is held is written first, then the change
+    // itself, straight to the file, raising what it always raised.
+    void WriteThrough(const std::function<void(TActivationRecord &)> &commit)
+    {
+        Flush();
+        TActivationRecord record(ModsFolder);
+        commit(record);
+        Doc.reset();
+        Lists.reset();
+    }
+
+    void Flush()
+    {
+        if (!ListChanged && Commits.Empty())
+            return;
+        std::optional<IniDocument> written;
+        IniFile(Path).update([&](IniDocument &doc) {
+            doc = Copy();
+            if (ListChanged)
+                WriteMods(doc, Activated());
+            written = doc;
+        });
+        Commits.Remove();
+        if (written)
+            Doc = std::move(written);
+        ListChanged = false;
+    }
+};
+
+TLockedRecord::TLockedRecord(TWriterLock &lock, const QString &modsFolder)
+    : d(std::make_unique<Impl>(lock, modsFolder))
 {
-    FLock.Acquire();
-    const QString path = RecordPath(modsFolder);
-    if (HeldRecords.contains(path))
-        return;
-    FHeld = std::make_unique<THeldRecord>();
-    FHeld->Activated = std::move(activated);
-    FHeld->Lost = std::move(lost);
-    HeldRecords.insert(path, FHeld.get());
+    d->Lock.Acquire();
 }
 
 TLockedRecord::~TLockedRecord()
 {
     try {
-        Release();
-    } catch (...) {
-        // The error already on its way is the one reported; lost has set the lists right.
+        d->Flush();
+    } catch (const QvoraError &) {
+        // The error already on its way is the one reported; the commit list keeps every commit.
     }
-    FLock.Release();
+    d->Lock.Release();
 }
 
-void TLockedRecord::Release()
+QList<QPair<QString, int>> TLockedRecord::ModsEntries()
 {
-    if (!FHeld)
+    if (!d->ListChanged)
+        return EntriesOf(d->Copy());
+    QList<QPair<QString, int>> entries;
+    for (qsizetype i = 0; i < d->Activated().size(); ++i)
+        entries.append({d->Activated().at(i), int(i + 1)});
+    return entries;
+}
+
+QString TLockedRecord::Overwriters(const QString &modName)
+{
+    return d->Index().ByKey.value(matchingForm(keyOf(modName)));
+}
+
+const QStringList &TLockedRecord::Activated()
+{
+    return d->Activated();
+}
+
+void TLockedRecord::CommitEnable(const QString &modName, const QStringList &conflicting)
+{
+    QStringList &list = d->Activated();
+    if (!d->CanHold(modName)) {
+        d->WriteThrough([&](TActivationRecord &record) {
+            record.CommitEnable(QStringList(list) << modName, modName, conflicting);
+        });
+        list.append(modName);
         return;
-    const auto end = qScopeGuard([this] {
-        HeldRecords.remove(RecordPath(FModsFolder));
-        FHeld.reset();
-    });
-    TActivationRecord(FModsFolder).WriteDisablesWithoutLog();
+    }
+    // The edits go to a copy that replaces the held one once the commit is written.
+    std::optional<IniDocument> edited;
+    if (!conflicting.isEmpty()) {
+        edited = d->Copy();
+        for (const QString &mod : conflicting)
+            AddTo(*edited, mod, modName);
+    }
+    d->Commits.Add({true, modName, conflicting});
+    if (edited) {
+        d->Doc = std::move(edited);
+        d->Lists.reset();
+    }
+    list.append(modName);
+    d->ListChanged = true;
+}
+
+void TLockedRecord::CommitDisable(qsizetype at)
+{
+    QStringList &list = d->Activated();
+    const QString modName = list.at(at);
+    if (!d->CanHold()) {
+        d->WriteThrough([&](TActivationRecord &record) {
+            QStringList remaining = list;
+            remaining.removeAt(at);
+            record.CommitDisable(remaining, modName);
+        });
+        list.removeAt(at);
+        return;
+    }
+    std::optional<IniDocument> edited;
+    if (d->Index().Names(modName)) {
+        edited = d->Copy();
+        RemoveFrom(*edited, modName);
+    }
+    d->Commits.Add({false, modName, {}});
+    if (edited) {
+        d->Doc = std::move(edited);
+        d->Lists.reset();
+    }
+    list.removeAt(at);
+    d->ListChanged = true;
+}
+
+bool TLockedRecord::Pending() const
+{
+    return d->ListChanged || !d->Commits.Empty();
+}
+
+void TLockedRecord::Write()
+{
+    d->Flush();
 }

@@ -41,53 +41,63 @@ public:
     // The commit of a disable, in one atomic replacement: "MODS" rewritten from the activated
     // list (without modName), modName removed from every list, its own key deleted.
     void CommitDisable(const QStringList &activated, const QString &modName);
-    // The commit of a disable that changes no file (the mod has no install log), held back
-    // while a TLockedRecord holds the record: made in memory, where every reading of the record
-    // sees it, and written with the others of its run in one replacement of the file before the
-    // record's next write or at the end of the hold, "MODS" then rewritten from the hold's
-    // activated list. The file ends as after one CommitDisable per mod. False when nothing was
-    // done: no hold, or a record where a later rewrite of "MODS" would not simply replace this
-    // one (a second "MODS" section, a name that cannot be written); commit with CommitDisable then.
-    bool DisableWithoutLog(const QString &modName);
-    // Writes the disables held back so far (nothing when there are none). Raises QvoraError when
-    // the write fails; the file then keeps the record as it was before them.
-    void WriteDisablesWithoutLog();
+    // Writes the commits that an interrupted command left in the commit list (commitlist.h)
+    // into the file, in one replacement, then deletes the list. False when there was none.
+    // Raises QvoraError when the list cannot be read (nothing is changed then) or the file
+    // cannot be written (the list stays).
+    bool FoldCommitList();
     // "ModB""ModC" -> "\"ModB\", \"ModC\"".
     static QString ShowList(const QString &readValue);
 
 private:
-    // The record's content: the file, or the held copy with the deferred disables in "MODS".
+    // The record's content: the file with a command's commit list applied, so that every
+    // reading sees what is committed while the command runs or after it was interrupted. A list
+    // that cannot be read is left to the start-up repair, which reports it.
     IniDocument Content() const;
-    // Applies the edits in one atomic replacement of the file, after writing the deferred disables.
+    // Applies the edits in one atomic replacement of the file.
     void Write(const std::function<void(IniDocument &)> &edit);
 
+    friend class TLockedRecord;
+    QString FModsFolder;
     QString FPath;
 };
 
-struct THeldRecord;
-
-// Keeps the activation record of a mods folder in memory through one command that disables or
-// enables many mods in a row, with the writer lock held all along, so nothing else writes the
-// record meanwhile. Every TActivationRecord of that folder on this thread then reads the copy
-// instead of reading the file for each mod; each write still replaces the file and the copy
-// follows it. A hold taken inside another one of the same folder adds nothing.
+// The activation record of a mods folder held in memory through one command that enables and
+// disables any number of mods, with the writer lock held all along, so nothing else writes the
+// record meanwhile. The record is read once; each change is committed by a line in the commit
+// list and made in the copy, and the file is written once, by Write. A record that the copy
+// cannot stand for (a second "MODS" section, a name a key cannot carry) gets each change
+// written to the file as it comes, with the error it always had.
 class TLockedRecord {
 public:
-    // activated: the activated list as it stands, asked when deferred disables are written.
-    // lost: called when writing deferred disables fails, before the error is raised; the file
-    // then still lists those mods (the caller brings its lists back in line with it).
-    TLockedRecord(TWriterLock &lock, const QString &modsFolder, std::function<QStringList()> activated,
-                std::function<void()> lost);
-    // Ends the hold like Release; only reached with something deferred when an error is
-    // already on its way (every write and every file change before it writes them first).
+    // Takes the lock (TWriterLock::Acquire); the record is read at its first use.
+    TLockedRecord(TWriterLock &lock, const QString &modsFolder);
+    // Writes what is committed but not written yet, which is only left when an error is already
+    // on its way: should that write fail too, the commit list stays, readers of the record
+    // apply it, and the next start folds it in. Then lets go of the lock.
     ~TLockedRecord();
     TLockedRecord(const TLockedRecord &) = delete;
     TLockedRecord &operator=(const TLockedRecord &) = delete;
-    // Writes the deferred disables and ends the hold. Raises QvoraError when the write fails.
-    void Release();
+
+    // As TActivationRecord's, from the copy.
+    QList<QPair<QString, int>> ModsEntries();
+    QString Overwriters(const QString &modName);
+    // The activated list as the commits so far leave it: the "MODS" names at first.
+    const QStringList &Activated();
+    // The commit of an enable: modName joins the end of the activated list and each
+    // conflicting mod's overwriter list. Raises QvoraError when the commit cannot be written;
+    // the copy is then as before.
+    void CommitEnable(const QString &modName, const QStringList &conflicting);
+    // The commit of a disable of the activated list's entry at: it leaves the list and every
+    // overwriter list, and its own key goes.
+    void CommitDisable(qsizetype at);
+    // True while commits wait for Write.
+    bool Pending() const;
+    // Writes the copy to the file in one replacement and deletes the commit list. Raises
+    // QvoraError when the write fails; the commits stay in the list then.
+    void Write();
 
 private:
-    TWriterLock &FLock;
-    QString FModsFolder;
-    std::unique_ptr<THeldRecord> FHeld; // empty inside another hold and after Release
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };

@@ -16,6 +16,11 @@ TModFolders TModFolders::ForGame(const QString &gameFolder, const QString &modsF
     return folders;
 }
 
+QString TModFolders::CommitListOf(const QString &modsFolder)
+{
+    return paths::withTrailingSlash(modsFolder) + QStringLiteral("!INSTLOGS/QVORA.commits");
+}
+
 QString TModFolders::StoredGamePathProblem(const QString &relative) const
 {
     if (HasControlChar(relative))

@@ -22,6 +22,10 @@ struct TModFolders {
     QString ActivationRecord() const { return Mods + "QVORA.ini"; }
     // The journal of a running enable or disable (see journal.h).
     QString Journal() const { return Logs + "QVORA.journal"; }
+    // The commits of a command that changes several mods, until it writes the record once at
+    // its end (commitlist.h).
+    QString CommitList() const { return CommitListOf(Mods); }
+    static QString CommitListOf(const QString &modsFolder);
     // The lock file held by whoever changes mods in this game folder.
     QString WriterLock() const { return Mods + "QVORA.lock"; }
 

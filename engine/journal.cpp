@@ -139,14 +139,15 @@ struct TJournalWriter::Impl {
     std::unique_ptr<textfile::LineWriter> Writer;
 };
 
-TJournalWriter::TJournalWriter(const QString &path, TJournalKind kind, const QString &modName)
+TJournalWriter::TJournalWriter(const QString &path, TJournalKind kind, const QString &modName,
+                               textfile::Durability durability)
     : d(std::make_unique<Impl>()), FKind(kind)
 {
     // Created whole: a journal without its header would name nothing to repair. On the disk,
     // with its folder entry, before the first change it announces, so that a power cut during
     // the operation still finds it.
     textfile::writeLines(path, {Header, (kind == jkEnable ? EnableTag : DisableTag) + u'\t' + modName},
-                         textfile::Replace::Atomically, textfile::Durability::Synced);
+                         textfile::Replace::Atomically, durability);
     d->Writer = std::make_unique<textfile::LineWriter>(path, textfile::LineWriter::Append);
 }
 

@@ -6,6 +6,7 @@
 // format; the journal adds what the log cannot say (whether a game file stood there, whether
 // its backup was made, where both are).
 #include "engine/folders.h"
+#include "platform/textfile.h"
 
 #include <QStringList>
 
@@ -56,7 +57,10 @@ void CheckJournal(const TJournal &journal, const TModFolders &folders, const QSt
 // Writes the journal: created whole with its header, then one flushed line per step.
 class TJournalWriter {
 public:
-    TJournalWriter(const QString &path, TJournalKind kind, const QString &modName);
+    // Synced: the start is on the disk before the first change it announces (Cached: a later
+    // change of a command that syncs the file system before its commit).
+    TJournalWriter(const QString &path, TJournalKind kind, const QString &modName,
+                   textfile::Durability durability = textfile::Durability::Synced);
     // Goes on with the journal of an interrupted operation, appending to it.
     TJournalWriter(const QString &path, TJournalKind kind);
     ~TJournalWriter();

@@ -77,17 +77,36 @@ int CountModFiles(const QStringList &folderList);
 // The same over a tree already read.
 int CountModFiles(const TFolderTree &modTree);
 
+class TGameIndex;
+
+// Where an enable or disable stands in the command that runs it.
+enum class TRunPlace {
+    // On its own: an interrupted earlier operation is finished first; the journal's start and
+    // the install log are on the disk before commit.
+    Alone,
+    // The first change of a command that finished interrupted work when it took the writer
+    // lock: nothing is left to finish; on the disk as Alone.
+    First,
+    // A later change of such a command: its journal's start and its install log reach the disk
+    // together with everything else, in one sync of the file system before the command writes
+    // the activation record (the commits are in the commit list meanwhile).
+    Later,
+};
+
 // Installs the mod under a journal and writes its install log as the work goes, then calls
-// commit (the activation record's write) and only then removes the journal. When anything
-// fails (a copy, a move, the log, the journal, commit) or the program is asked to end, what
-// this call changed is put back and QvoraError says what failed, with which file and why.
-// An interrupted earlier operation is finished first.
+// commit (the activation record's write, or the command's commit line) and only then removes
+// the journal. When anything fails (a copy, a move, the log, the journal, commit) or the
+// program is asked to end, what this call changed is put back and QvoraError says what
+// failed, with which file and why. index: the command's listing of the game folder and the
+// backup store, kept up to date by this call (and forgotten after a roll-back); none lists
+// afresh.
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {});
 // The same over the mod folder's tree as read once by the caller: what was checked and
 // scanned is what gets installed.
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
-                     TEngineProgress &progress, const std::function<void()> &commit = {});
+                     TEngineProgress &progress, const std::function<void()> &commit = {},
+                     TRunPlace place = TRunPlace::Alone, TGameIndex *index = nullptr);
 
 // A game file that a disable left as it found it: it was no longer the mod's copy (a game
 // update, a tool or the user had changed it since the enable, as the install-time facts tell).
@@ -116,15 +135,17 @@ QString DescribeKeptFiles(const QString &modName, const QList<TKeptFile> &kept);
 // the file and the reason; the journal stays, and the next disable or start finishes the work
 // from there.
 TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &modName,
-                                   TEngineProgress &progress, const std::function<void()> &commit = {});
+                                   TEngineProgress &progress, const std::function<void()> &commit = {},
+                                   TRunPlace place = TRunPlace::Alone);
 
 // Puts back what the journal's enable changed: idempotent, so that it can itself be
 // interrupted and run again. Removes the mod's install log and the journal at the end.
 void RollBackEnable(const TModFolders &folders, const TJournal &journal);
 
-// When an enable or disable was interrupted (its journal exists): an enable not yet committed
-// is rolled back, a disable is finished, the activation record included (keeping changed
-// files as UninstallModFiles does). Returns what the user is told of the repair, the kept files
+// When a command was interrupted: the commits of its commit list are written into the
+// activation record first; then, when an enable or disable was under way (its journal
+// exists), an enable not yet committed is rolled back, a disable is finished, the activation
+// record included (keeping changed files as UninstallModFiles does). Returns what the user is told of the repair, the kept files
 // included (empty when nothing was to do). Raises QvoraError when
 // the journal cannot be read (nothing touched) or the repair fails (the journal stays).
 QString RecoverInterrupted(const TModFolders &folders);

@@ -2,6 +2,7 @@
 
 #include "engine/allfilesiterator.h"
 #include "engine/copypool.h"
+#include "engine/folderindex.h"
 #include "engine/installfacts.h"
 #include "engine/installlog.h"
 #include "engine/journal.h"
@@ -22,62 +23,10 @@
 
 namespace {
 
-// A folder below the game folder or the backup store as this enable finds it: its real spelling
-// (without regard to case), whether it is missing, and its names, read from disk at most once
-// and then kept in step with what the enable adds and moves away.
-class TKnownFolder {
-public:
-    QString Path;         // ends in "/"
-    bool Missing = false; // nothing of that name stands there (yet)
-
-    paths::FolderNames &Names()
-    {
-        if (!FNames)
-            FNames = Missing ? paths::FolderNames() : paths::FolderNames(Path);
-        return *FNames;
-    }
-
-private:
-    std::optional<paths::FolderNames> FNames;
-};
-
-// Folders below one base, each resolved once: a folder's name is looked up among its parent's
-// names, and below a missing folder nothing needs a look at the disk.
-class TKnownFolders {
-public:
-    explicit TKnownFolders(const QString &base) { FFolders[QString()].Path = base; }
-
-    // relative: native form, ending in "/" (empty for the base itself).
-    TKnownFolder &Find(const QString &relative)
-    {
-        const QString key = relative.toCaseFolded();
-        if (const auto it = FFolders.find(key); it != FFolders.end())
-            return it->second;
-        const qsizetype cut = relative.lastIndexOf(u'/', relative.size() - 2) + 1;
-        TKnownFolder &parent = Find(relative.left(cut));
-        const QString name = relative.mid(cut, relative.size() - cut - 1);
-        TKnownFolder folder;
-        if (parent.Missing) {
-            folder.Path = parent.Path + name + u'/';
-            folder.Missing = true;
-        } else {
-            const QString actual = parent.Names().resolve(name);
-            folder.Path = parent.Path + actual + u'/';
-            folder.Missing = !parent.Names().contains(actual);
-        }
-        // Only folders that this enable sees are kept; their number is that of the mod's.
-        return FFolders.emplace(key, std::move(folder)).first->second;
-    }
-
-private:
-    // By case-folded relative path; its elements stay where they are as it grows.
-    std::unordered_map<QString, TKnownFolder> FFolders;
-};
-
 // Where one folder of the mod goes: the game folder's counterpart and the backup store's.
 struct TTarget {
-    TKnownFolder &Game;
-    TKnownFolder &Backup;
+    TListedFolder &Game;
+    TListedFolder &Backup;
 };
 
 // Every operation is announced in the journal before it is made and logged after it is
@@ -88,9 +37,10 @@ struct TTarget {
 class TInstaller {
 public:
     TInstaller(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-               textfile::LineWriter &log, textfile::LineWriter &facts, TJournalWriter &journal, TCopyPool &pool)
+               textfile::LineWriter &log, textfile::LineWriter &facts, TJournalWriter &journal, TCopyPool &pool,
+               TGameIndex &index)
         : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FFacts(facts), FJournal(journal),
-          FPool(pool)
+          FPool(pool), FGameFolders(index.Game), FBackupFolders(index.Backup)
     {
     }
 
@@ -107,7 +57,7 @@ public:
         QString relative = paths::storedToNative(relativeFolder);
         if (relative == u"/")
             relative.clear();
-        TKnownFolder &game = FGameFolders.Find(relative);
+        TListedFolder &game = FGameFolders.Find(relative);
         if (game.Missing) {
             TJournalStep step;
             step.LogLine = FolderLine(relativeFolder);
@@ -144,7 +94,7 @@ private:
         if (targetName.isEmpty() || FInstalled.contains(gamePath.toCaseFolded())
             || !gameNames.contains(gameName) || !fileops::nonFolderExists(gamePath))
             return;
-        TKnownFolder &backup = target.Backup;
+        TListedFolder &backup = target.Backup;
         const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
         if (backup.Names().contains(backupName))
             return; // a backup is never overwritten, and the game file is not removed then
@@ -177,7 +127,7 @@ private:
         step.GameExisted = gameNames.contains(gameName) && fileops::nonFolderExists(gamePath);
         QString backupPath;
         if (step.GameExisted) {
-            TKnownFolder &backup = target.Backup;
+            TListedFolder &backup = target.Backup;
             const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
             // A backup of that name already there stays, and the game file is replaced without
             // a new one.
@@ -189,7 +139,7 @@ private:
         }
         FJournal.Add(step);
         if (step.BackupMade) {
-            TKnownFolder &backup = target.Backup;
+            TListedFolder &backup = target.Backup;
             MustMove(gamePath, backupPath);
             backup.Names().add(backupPath.mid(backup.Path.size()));
         }
@@ -253,7 +203,7 @@ private:
 
     // The backup store mirrors every folder of the mod that holds files; disabling prunes the
     // empty ones.
-    static void MakeFolder(TKnownFolder &folder)
+    static void MakeFolder(TListedFolder &folder)
     {
         if (!folder.Missing)
             return;
@@ -268,8 +218,8 @@ private:
     textfile::LineWriter &FFacts;
     TJournalWriter &FJournal;
     TCopyPool &FPool;
-    TKnownFolders FGameFolders{FFolders.Game};
-    TKnownFolders FBackupFolders{FFolders.Backup};
+    TFolderIndex &FGameFolders;
+    TFolderIndex &FBackupFolders;
     QSet<QString> FInstalled; // case-folded game paths this call has installed
 
     struct TWaiting {
@@ -325,31 +275,39 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
 }
 
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
-                     TEngineProgress &progress, const std::function<void()> &commit)
+                     TEngineProgress &progress, const std::function<void()> &commit, TRunPlace place,
+                     TGameIndex *index)
 {
-    FinishInterrupted(folders, progress);
+    if (place == TRunPlace::Alone)
+        FinishInterrupted(folders, progress);
     const QString modRoot = modTree.Folders.first();
     TProgressScope scope(progress, CountModFiles(modTree));
+    const textfile::Durability durability =
+        place == TRunPlace::Later ? textfile::Durability::Cached : textfile::Durability::Synced;
+    std::optional<TGameIndex> ownIndex;
+    if (!index)
+        index = &ownIndex.emplace(folders);
     // Created before the first change: a journal that cannot be created stops everything here.
-    TJournalWriter journal(folders.Journal(), jkEnable, modName);
+    TJournalWriter journal(folders.Journal(), jkEnable, modName, durability);
     try {
         textfile::LineWriter log(folders.InstallLog(modName));
         textfile::LineWriter facts(folders.InstallFacts(modName));
         facts.append(FactsHeader());
         // Left before the roll-back below: the pool has finished every copy it started by then.
         TCopyPool pool;
-        TInstaller installer(folders, modName, progress, log, facts, journal, pool);
+        TInstaller installer(folders, modName, progress, log, facts, journal, pool, *index);
         for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder)
             installer.InstallFolder(modRoot, modTree.Folders.at(folder), modTree.Files.at(folder));
         installer.Finish();
-        log.close();
-        facts.close();
+        log.close(durability);
+        facts.close(durability);
         if (commit)
             commit();
     } catch (const QvoraError &error) {
         // Everything this enable changed goes back, by the same steps as after a crash, so
         // the mod stays available and the backup store holds nothing without a log naming it.
         journal.Close();
+        index->Clear();
         try {
             RollBackEnable(folders, ReadJournal(folders.Journal()));
         } catch (const QvoraError &rollBack) {

@@ -10,6 +10,7 @@
 #include "platform/collate.h"
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
+#include "platform/filewriter.h"
 
 #include <QDir>
 #include <QHash>
@@ -17,10 +18,11 @@
 
 #include <algorithm>
 
-TModLists ReadModLists(const TModFolders &folders)
+namespace {
+
+TModLists ListsFrom(const TModFolders &folders, const QList<QPair<QString, int>> &entries)
 {
     TModLists lists;
-    const QList<QPair<QString, int>> entries = TActivationRecord(folders.Mods).ModsEntries();
     QSet<QString> activated;
     for (const QPair<QString, int> &entry : entries) {
         lists.Activated << entry.first;
@@ -36,13 +38,20 @@ TModLists ReadModLists(const TModFolders &folders)
     return lists;
 }
 
+} // namespace
+
+TModLists ReadModLists(const TModFolders &folders)
+{
+    return ListsFrom(folders, TActivationRecord(folders.Mods).ModsEntries());
+}
+
 TModTransaction::TModTransaction(TWriterLock &lock, const TModFolders &folders, TEngineProgress &progress,
                                  TModQuestions questions)
-    : FLock(lock), FFolders(folders), FProgress(progress), FAsk(std::move(questions))
+    : FFolders(folders), FProgress(progress), FAsk(std::move(questions)), FIndex(folders),
+      FRecord(std::make_unique<TLockedRecord>(lock, folders.Mods))
 {
-    // The hold takes the lock first; only then is anything read.
-    FHold = std::make_unique<TLockedRecord>(
-        FLock, FFolders.Mods, [this] { return FLists.Activated; }, [this] { Reread(); });
+    // The lock is held from here on; an interrupted command is repaired before anything is read.
+    FinishInterrupted(FFolders, FProgress);
     Reread();
 }
 
@@ -59,7 +68,7 @@ bool ListOrderLess(const QString &a, const QString &b)
 
 void TModTransaction::Reread()
 {
-    FLists = ReadModLists(FFolders);
+    FLists = ListsFrom(FFolders, FRecord->ModsEntries());
     FAvailableKeys.clear();
     for (const QString &name : std::as_const(FLists.Available))
         FAvailableKeys[name.toCaseFolded()].append(name);
@@ -112,12 +121,11 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
     if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass && !FAsk.ConfirmConflicts(modName, scan.Report))
         return false;
 
-    // The record's write is the enable's commit: it happens inside the engine's transaction.
-    const QStringList activated = QStringList(FLists.Activated) << modName;
-    InstallModFiles(FFolders, modTree, modName, FProgress, [&] {
-        TActivationRecord(FFolders.Mods).CommitEnable(activated, modName, scan.ConflictingMods);
-    });
-    FLists.Activated = activated;
+    // The commit happens inside the engine's transaction, before its journal goes.
+    InstallModFiles(
+        FFolders, modTree, modName, FProgress,
+        [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); }, NextPlace(), &FIndex);
+    FLists.Activated.append(modName);
     TakeAvailable(modName);
     return true;
 }
@@ -156,26 +164,21 @@ bool TModTransaction::DisableAt(qsizetype at)
     const QString modName = FLists.Activated.at(at);
     FProgress.Status(FormatMessage(LookupMessage("Disabling %s...", "strDisablingMod"), {modName}));
 
-    TActivationRecord record(FFolders.Mods);
-    const QString overwriters = record.Overwriters(modName);
+    const QString overwriters = FRecord->Overwriters(modName);
     if (!overwriters.isEmpty()) {
         FAsk.CannotDisable(modName, overwriters);
         return false;
     }
-    const auto commit = [&] {
-        QStringList remaining = FLists.Activated;
-        remaining.removeAt(at);
-        record.CommitDisable(remaining, modName);
-    };
+    const auto commit = [&] { FRecord->CommitDisable(at); };
     // A name from a hand-edited record that no folder could have never leads to a path: it is
     // treated as a mod without a log.
     if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
-        // Disables held back reach the file before any game file changes.
-        record.WriteDisablesWithoutLog();
         FLogIndexes.Drop(modName);
-        // Raises before touching anything when a log line is unsafe; the record's write is the
-        // disable's commit, inside the engine's transaction.
-        const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit);
+        // The command's listing of the game folder does not follow a disable's changes.
+        FIndex.Clear();
+        // Raises before touching anything when a log line is unsafe; the commit happens
+        // inside the engine's transaction.
+        const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit, NextPlace());
         // Files a game update changed stay; the user is told which, and where their originals are.
         if (!result.Kept.isEmpty())
             FProgress.Notice(DescribeKeptFiles(modName, result.Kept));
@@ -183,10 +186,8 @@ bool TModTransaction::DisableAt(qsizetype at)
     } else {
         if (!FAsk.ConfirmWithoutLog(modName))
             return false;
-        // Nothing but the record changes: a run of these is written at once, with the activated
-        // list as it stands then.
-        if (!record.DisableWithoutLog(modName))
-            commit();
+        // Nothing but the record changes.
+        commit();
         FLists.Activated.removeAt(at);
     }
     if (fileops::folderExists(FFolders.ModFolder(modName)) && !IsAvailable(modName))
@@ -215,7 +216,21 @@ int TModTransaction::DisableFrom(int keep)
     return disabled;
 }
 
+TRunPlace TModTransaction::NextPlace()
+{
+    if (FChanges++ == 0)
+        return TRunPlace::First;
+    FSyncBeforeWrite = true;
+    return TRunPlace::Later;
+}
+
 void TModTransaction::Finish()
 {
-    FHold->Release();
+    // The later changes' journals and logs reach the disk before the record that commits them.
+    if (FSyncBeforeWrite && FRecord->Pending()) {
+        if (const fileops::Status synced = fileops::syncFileSystem(FFolders.Logs); !synced)
+            throw QvoraError(QStringLiteral("Cannot put the changes in \"%1\" on the disk. %2")
+                                 .arg(FFolders.Mods, synced.Reason()));
+    }
+    FRecord->Write();
 }

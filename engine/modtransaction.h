@@ -4,6 +4,7 @@
 // then, so that what it commits is what it read under the lock: another program that changed
 // the record a moment earlier is never undone by a list read before. The object is owned by
 // the job that runs the command and passed down; the window only shows the result.
+#include "engine/folderindex.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
 
@@ -46,11 +47,13 @@ TModLists ReadModLists(const TModFolders &folders);
 
 class TModTransaction {
 public:
-    // Takes the lock (waiting a moment for another writer, then raising QvoraError), then
-    // reads the lists. The record is held in memory until Finish.
+    // Takes the lock (waiting a moment for another writer, then raising QvoraError), finishes
+    // what an interrupted command left (telling progress), then reads the lists. The record is
+    // held in memory until Finish: each change is committed by a line of the commit list, and
+    // the record written once.
     TModTransaction(TWriterLock &lock, const TModFolders &folders, TEngineProgress &progress,
                     TModQuestions questions);
-    // Writes what is still held back when an error is already on its way, then lets go of the lock.
+    // Writes the commits not yet written when an error is already on its way, then lets go of the lock.
     ~TModTransaction();
     TModTransaction(const TModTransaction &) = delete;
     TModTransaction &operator=(const TModTransaction &) = delete;
@@ -75,8 +78,8 @@ public:
     int DisableNamed(const QStringList &names);
     // Disables every activated mod after the first keep ones, later-activated first.
     int DisableFrom(int keep);
-    // Writes the record changes held back and ends the transaction's hold on the record.
-    // Raises QvoraError when that write fails.
+    // Syncs the file system when later changes did not sync their own files, then writes the
+    // record. Raises QvoraError when either fails (the commit list then keeps the commits).
     void Finish();
 
 private:
@@ -86,13 +89,17 @@ private:
     void AddAvailable(const QString &modName);
     // Disables the activated list's entry at.
     bool DisableAt(qsizetype at);
+    // First for the command's first change, Later for the others.
+    TRunPlace NextPlace();
 
-    TWriterLock &FLock;
     TModFolders FFolders;
     TEngineProgress &FProgress;
     TModQuestions FAsk;
     TModLists FLists;
     QHash<QString, QStringList> FAvailableKeys; // case-folded name -> available names, in list order
     TLogIndexCache FLogIndexes;
-    std::unique_ptr<TLockedRecord> FHold;
+    TGameIndex FIndex;
+    int FChanges = 0;
+    bool FSyncBeforeWrite = false;
+    std::unique_ptr<TLockedRecord> FRecord;
 };

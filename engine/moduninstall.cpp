@@ -420,10 +420,11 @@ void PruneBackupStore(const TModFolders &folders)
 }
 
 TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-                                   const std::function<void()> &commit)
+                                   const std::function<void()> &commit, TRunPlace place)
 {
     const bool hadLog = fileops::nonFolderExists(folders.InstallLog(modName));
-    FinishInterrupted(folders, progress);
+    if (place == TRunPlace::Alone)
+        FinishInterrupted(folders, progress);
     TUninstallResult result;
     if (hadLog && !fileops::nonFolderExists(folders.InstallLog(modName))) {
         // The recovery has just finished this very disable.
@@ -435,7 +436,8 @@ TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &mo
     const TInstallFacts facts = ReadInstallFacts(folders, modName);
     TProgressScope scope(progress, int(lines.size()));
     try {
-        TJournalWriter journal(folders.Journal(), jkDisable, modName);
+        TJournalWriter journal(folders.Journal(), jkDisable, modName,
+                               place == TRunPlace::Later ? textfile::Durability::Cached : textfile::Durability::Synced);
         TUndoer undoer(folders, modName, journal, lines, facts, result.Kept);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             progress.Step();
@@ -512,16 +514,27 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 
 QString RecoverInterrupted(const TModFolders &folders)
 {
+    TActivationRecord record(folders.Mods);
+    // The commits come first: the journal of the change under way is read against the record
+    // that holds every change committed before it.
+    const QString folded =
+        record.FoldCommitList()
+            ? LookupMessage(QStringLiteral("A command that changed several mods had been interrupted. The "
+                                           "mods it had finished are recorded as activated or deactivated."),
+                            QStringLiteral("strRecoveredCommits"))
+            : QString();
+    const auto withFolded = [&](const QString &text) {
+        return folded.isEmpty() ? text : text.isEmpty() ? folded : folded + u' ' + text;
+    };
     if (!fileops::entryExists(folders.Journal()))
-        return {};
+        return folded;
     const TJournal journal = ReadJournal(folders.Journal());
     if (journal.Kind == jkCutShort) {
         MustDelete(folders.Journal());
-        return LookupMessage(QStringLiteral("An enable or disable had been interrupted before it changed "
-                                            "anything; its unfinished journal has been removed."),
-                             QStringLiteral("strRecoveredNothing"));
+        return withFolded(LookupMessage(QStringLiteral("An enable or disable had been interrupted before it "
+                                                       "changed anything; its unfinished journal has been removed."),
+                                        QStringLiteral("strRecoveredNothing")));
     }
-    TActivationRecord record(folders.Mods);
     const QStringList activated = record.ActivatedInOrder();
     const QString &modName = journal.ModName;
     const bool logged = fileops::entryExists(folders.InstallLog(modName));
@@ -534,14 +547,14 @@ QString RecoverInterrupted(const TModFolders &folders)
         if (IsListed(activated, modName)) {
             // The record was written: the enable was complete.
             MustDelete(folders.Journal());
-            return {};
+            return folded;
         }
         RollBackEnable(folders, journal);
-        return FormatMessage(
+        return withFolded(FormatMessage(
             LookupMessage(QStringLiteral("Enabling \"%s\" had been interrupted. Everything it had "
                                          "changed has been put back, and the mod is available."),
                           QStringLiteral("strRecoveredEnable")),
-            {modName});
+            {modName}));
     }
     QList<TKeptFile> kept;
     try {
@@ -573,12 +586,12 @@ QString RecoverInterrupted(const TModFolders &folders)
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
     }
-    return FormatMessage(
+    return withFolded(FormatMessage(
         LookupMessage(QStringLiteral("Disabling \"%s\" had been interrupted. It has been finished: "
                                      "the game files it had replaced are back, and the mod is "
                                      "available."),
                       QStringLiteral("strRecoveredDisable")),
-        {modName}) + (kept.isEmpty() ? QString() : u' ' + DescribeKeptFiles(modName, kept));
+        {modName}) + (kept.isEmpty() ? QString() : u' ' + DescribeKeptFiles(modName, kept)));
 }
 
 QString DescribeKeptFiles(const QString &modName, const QList<TKeptFile> &kept)

@@ -48,6 +48,9 @@ struct FolderEntry {
 // One read of a folder: every entry but "." and "..", in no particular order. False when the
 // folder cannot be read (missing, not a folder, access denied); entries is cleared first.
 bool readFolder(const QString &folder, QList<FolderEntry> &entries);
+// The names of the folder's entries ("." and ".." aside), from the listing alone: nothing is
+// examined, so a folder of many entries costs one listing. False when it cannot be read.
+bool readNames(const QString &folder, QStringList &names);
 // False when the path cannot be examined.
 bool folderId(const QString &path, FileId &id);
 

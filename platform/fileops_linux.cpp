@@ -360,6 +360,22 @@ bool readFolder(const QString &folder, QList<FolderEntry> &entries)
     return true;
 }
 
+bool readNames(const QString &folder, QStringList &names)
+{
+    names.clear();
+    DIR *dir = ::opendir(encoded(folder).constData());
+    if (!dir)
+        return false;
+    while (const struct dirent *e = ::readdir(dir)) {
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        names.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
 bool folderId(const QString &path, FileId &id)
 {
     struct stat st;

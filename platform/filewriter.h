@@ -77,5 +77,8 @@ private:
 
 // Puts a folder's entries on the disk: a rename or a removal in it survives a power cut.
 Status syncFolder(const QString &folder);
+// Puts everything written on the file system that holds folder on the disk, in one call: the
+// files of many changes made without syncing each.
+Status syncFileSystem(const QString &folder);
 
 } // namespace fileops

@@ -308,4 +308,14 @@ Status syncFolder(const QString &folder)
     return status;
 }
 
+Status syncFileSystem(const QString &folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    const Status status = ::syncfs(fd) == 0 ? Status{} : lastError();
+    ::close(fd);
+    return status;
+}
+
 } // namespace fileops

@@ -95,10 +95,11 @@ bool staysInside(const QString &relative)
 
 FolderNames::FolderNames(const QString &folder)
 {
-    QList<fileops::FolderEntry> entries;
-    fileops::readFolder(folder, entries);
-    for (const fileops::FolderEntry &entry : entries)
-        add(entry.Name);
+    QStringList names;
+    fileops::readNames(folder, names);
+    FByFolded.reserve(names.size());
+    for (const QString &name : names)
+        add(name);
 }
 
 QString FolderNames::resolve(const QString &name) const

@@ -211,6 +211,31 @@ public:
         return problems.join("; ");
     }
 
+    // Empty when the record lists a first part of the profile's mods, in order, each with its
+    // install log, and no other mod has a log: an interrupted command of several mods leaves
+    // the mods it had finished, each whole, and nothing of the one under way.
+    QString RecordProblems() const
+    {
+        QStringList listed;
+        bool inMods = false;
+        for (const QByteArray &raw : ReadBytes(Mods + "QVORA.ini", "").split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith('['))
+                inMods = line == "[MODS]";
+            else if (inMods && line.contains('='))
+                listed << line.section('=', 0, 0);
+        }
+        const QStringList profile{"A", "B", "C"};
+        if (listed != profile.mid(0, listed.size()))
+            return "the record lists " + listed.join(", ");
+        for (const QString &mod : profile)
+            if (QFileInfo::exists(Mods + "!INSTLOGS/" + mod + " install.log") != listed.contains(mod))
+                return mod + (listed.contains(mod) ? " is listed without its log" : " has a log but is not listed");
+        if (QFileInfo::exists(Mods + "!INSTLOGS/QVORA.commits"))
+            return "the commit list is still there";
+        return {};
+    }
+
     QString Game, Mods, Profile;
     TTree Start;
 
@@ -339,6 +364,7 @@ void TestCrash::interrupted()
                 QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"),
                          qPrintable(where + ": " + first.Err));
                 QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
+                QVERIFY2(game.RecordProblems().isEmpty(), qPrintable(where + ": " + game.RecordProblems()));
                 game.Run({"/x"});
                 QVERIFY2(game.Everything() == repaired, qPrintable(where + ": " + Describe(repaired, game.Everything())));
             }

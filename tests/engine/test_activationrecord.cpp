@@ -1,6 +1,7 @@
 #include "engine/activationrecord.h"
 #include "engine/folders.h"
 #include "engine/writerlock.h"
+#include "platform/inidocument.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -11,6 +12,24 @@
 namespace {
 
 const QByteArray NoFile("<no file>");
+
+// The record as its readers see it: each section's keys and values in order, sections sorted
+// (where a rewritten section ends up in the file does not change what it says).
+QStringList Meaning(const QByteArray &bytes)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    const IniDocument doc(QStringLiteral("record"), lines);
+    QStringList sections;
+    for (const QString &line : lines)
+        if (line.startsWith(u'[') && line.endsWith(u']') && !sections.contains(line.mid(1).chopped(1)))
+            sections << line.mid(1).chopped(1);
+    sections.sort();
+    QStringList meaning;
+    for (const QString &section : sections)
+        for (const QPair<QString, QString> &entry : doc.entries(section))
+            meaning << section + u'/' + entry.first + u'=' + entry.second;
+    return meaning;
+}
 
 } // namespace
 
@@ -31,9 +50,11 @@ private slots:
     void showList_data();
     void showList();
     void heldRecordIsReadOnce();
-    void deferredDisablesEqualCommits_data();
-    void deferredDisablesEqualCommits();
-    void failedDeferredWriteIsReported();
+    void heldCommitsEqualDirectCommits_data();
+    void heldCommitsEqualDirectCommits();
+    void interruptedRunIsFoldedIn_data();
+    void interruptedRunIsFoldedIn();
+    void failedWriteKeepsTheCommits();
 };
 
 void TestActivationRecord::convertModKey_data()
@@ -281,68 +302,77 @@ void TestActivationRecord::showList()
 }
 
 // While held, the record is read once: later reads come from memory, also when the file changes
-// behind the hold's back; writes go to the file and the copy follows them.
+// behind the hold's back; commits go to the commit list and the copy, and the file is written
+// once, by Write, after which the list is gone.
 void TestActivationRecord::heldRecordIsReadOnce()
 {
     QTemporaryDir dir;
     const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    QVERIFY(QDir().mkpath(folders.Logs));
     WriteBytes(folders.ActivationRecord(), "[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
     TWriterLock lock(folders);
-    TLockedRecord hold(lock, folders.Mods, [] { return QStringList(); }, [] {});
-    TActivationRecord record(folders.Mods);
-    QCOMPARE(record.Overwriters("a"), QString("B"));
+    TLockedRecord held(lock, folders.Mods);
+    QCOMPARE(held.Overwriters("a"), QString("B"));
     WriteBytes(folders.ActivationRecord(), "[MODS]\r\nC=1\r\n");
-    QCOMPARE(TActivationRecord(folders.Mods).Overwriters("A"), QString("B"));
-    QCOMPARE(record.ActivatedInOrder(), (QStringList{"A", "B"}));
-    record.AddOverwriter("B", "C");
-    QCOMPARE(ReadBytes(folders.ActivationRecord()), QByteArray("[MODS]\r\nC=1\r\n[DEPENDANCIES]\r\nB=\"C\"\r\n"));
-    QCOMPARE(record.Overwriters("B"), QString("C"));
-    QCOMPARE(record.Overwriters("A"), QString());
-    hold.Release();
-    WriteBytes(folders.ActivationRecord(), "[MODS]\r\nD=1\r\n");
-    QCOMPARE(record.ActivatedInOrder(), QStringList{"D"});
+    QCOMPARE(held.Overwriters("A"), QString("B"));
+    QCOMPARE(held.ModsEntries(), (QList<QPair<QString, int>>{{"A", 1}, {"B", 2}}));
+    held.CommitEnable("C", {"B"});
+    QCOMPARE(ReadBytes(folders.ActivationRecord()), QByteArray("[MODS]\r\nC=1\r\n"));
+    QCOMPARE(held.Overwriters("B"), QString("C"));
+    QVERIFY(held.Pending());
+    QVERIFY(QFileInfo::exists(folders.CommitList()));
+    held.Write();
+    QCOMPARE(ReadBytes(folders.ActivationRecord()),
+             QByteArray("[DEPENDANCIES]\r\nA=\"B\"\r\nB=\"C\"\r\n[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n"));
+    QVERIFY(!QFileInfo::exists(folders.CommitList()));
+    QVERIFY(!held.Pending());
 }
 
-void TestActivationRecord::deferredDisablesEqualCommits_data()
+void TestActivationRecord::heldCommitsEqualDirectCommits_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QStringList>("activated");
-    QTest::addColumn<QStringList>("disabled"); // in this order
-    QTest::addColumn<bool>("heldBack");       // the file stays as it was until the hold ends
+    // "+Mod:Other,Other" enables Mod over those; "-Mod" disables it; in this order.
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<bool>("heldBack"); // the file stays as it was until Write
 
-    QTest::newRow("a run written once")
-        << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n") << QStringList{"A", "B", "C"} << QStringList{"C", "B"} << true;
+    QTest::newRow("a run of disables")
+        << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n") << QStringList{"A", "B", "C"} << QStringList{"-C", "-B"} << true;
     QTest::newRow("overwriter lists change at each step, in memory")
         << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n\r\n[DEPENDANCIES]\r\nA=\"B\"\"c\"\r\nB=\"C\"\r\nC=\r\n"
                       "[Other]\r\nx=1\r\n")
-        << QStringList{"A", "B", "C"} << QStringList{"C", "B", "A"} << true;
+        << QStringList{"A", "B", "C"} << QStringList{"-C", "-B", "-A"} << true;
+    QTest::newRow("enables and disables mixed, a mod back at the end")
+        << QByteArray("[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n") << QStringList{"A", "B"}
+        << QStringList{"+C:A,B", "+D:C", "-D", "-C", "-B", "+B:A", "+D:A,B"} << true;
     QTest::newRow("a list names the mod in another letter case")
         << QByteArray("[MODS]\r\nA=1\r\n\u1E9E=2\r\n[DEPENDANCIES]\r\nA=\"\u00DF\"\r\n")
-        << QStringList{"A", "\u1E9E"} << QStringList{"\u1E9E", "A"} << true;
+        << QStringList{"A", "\u1E9E"} << QStringList{"-\u1E9E", "-A"} << true;
     QTest::newRow("keys on several lines, stray quotes")
         << QByteArray("[DEPENDANCIES]\r\nA=\"C\"B\"\r\na=\"C\"\r\nB = \"C\"\"C\"\r\nC=\r\nc=\"A\"\r\n[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n")
-        << QStringList{"A", "B", "C"} << QStringList{"C", "B", "A"} << true;
-    QTest::newRow("a second MODS section: each disable written as it comes")
-        << QByteArray("[MODS]\r\nA=1\r\n[MODS]\r\nB=2\r\nC=3\r\n") << QStringList{"A", "B", "C"}
-        << QStringList{"C", "B"} << false;
-    QTest::newRow("a name that cannot be written: its own disable written at once")
-        << QByteArray("[MODS]\r\nA=1\r\nC=3\r\n") << QStringList{"A", "C", ""} << QStringList{"", "C"} << false;
+        << QStringList{"A", "B", "C"} << QStringList{"-C", "-B", "-A"} << true;
+    QTest::newRow("a second MODS section: each change written as it comes")
+        << QByteArray("[MODS]\r\nA=1\r\n[MODS]\r\nB=2\r\nC=3\r\n") << QStringList{"A"}
+        << QStringList{"+D:A", "-A"} << false;
+    QTest::newRow("a name that cannot be a key: written at once, raising as before")
+        << QByteArray("[MODS]\r\nA=1\r\n") << QStringList{"A"} << QStringList{"+B:A", "+x\ny:A"} << false;
     QTest::newRow("a list that cannot be written back raises as before")
         << QByteArray("[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n[DEPENDANCIES]\r\n=\"B\"\r\n") << QStringList{"A", "B", "C"}
-        << QStringList{"C", "B", "A"} << true;
+        << QStringList{"-C", "-B", "-A"} << true;
 }
 
-// Disables held back and written at the end of the hold leave the same file, and let every
-// step read the same record, as one commit per disable.
-void TestActivationRecord::deferredDisablesEqualCommits()
+// Changes held in memory, committed by the commit list and written once leave the same record,
+// and let every step read the same, as one commit per change written to the file.
+void TestActivationRecord::heldCommitsEqualDirectCommits()
 {
     QFETCH(QByteArray, before);
     QFETCH(QStringList, activated);
-    QFETCH(QStringList, disabled);
+    QFETCH(QStringList, changes);
     QFETCH(bool, heldBack);
 
     QTemporaryDir dir;
     const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    QVERIFY(QDir().mkpath(folders.Logs));
     TWriterLock lock(folders);
     // The steps, what each read before it, and the error that ended them.
     const auto run = [&](bool held) {
@@ -351,49 +381,113 @@ void TestActivationRecord::deferredDisablesEqualCommits()
         QStringList seen;
         std::optional<TLockedRecord> hold;
         if (held)
-            hold.emplace(lock, folders.Mods, [&] { return list; }, [] {});
-        for (const QString &mod : disabled) {
+            hold.emplace(lock, folders.Mods);
+        for (const QString &change : changes) {
+            const QString mod = change.mid(1).section(u':', 0, 0);
+            const QStringList over = change.section(u':', 1).split(u',', Qt::SkipEmptyParts);
             TActivationRecord record(folders.Mods);
-            seen << record.Overwriters(mod) + " | " + record.ActivatedInOrder().join(", ");
-            QStringList remaining = list;
-            remaining.removeAt(list.indexOf(mod));
+            seen << (held ? hold->Overwriters(mod) : record.Overwriters(mod));
+            QStringList next = list;
+            if (change.startsWith(u'+'))
+                next << mod;
+            else
+                next.removeAt(list.indexOf(mod));
             const std::optional<QString> error = ErrorOf([&] {
-                if (!held || !record.DisableWithoutLog(mod))
-                    record.CommitDisable(remaining, mod);
+                if (change.startsWith(u'+'))
+                    held ? hold->CommitEnable(mod, over) : record.CommitEnable(next, mod, over);
+                else
+                    held ? hold->CommitDisable(list.indexOf(mod)) : record.CommitDisable(next, mod);
             });
             if (error) {
                 seen << *error;
                 break;
             }
-            list = remaining;
+            list = next;
         }
         if (held) {
             seen << (ReadBytes(folders.ActivationRecord()) == before ? "held back" : "written");
-            hold->Release();
+            hold->Write();
+            hold.reset();
         }
         return qMakePair(seen, ReadBytes(folders.ActivationRecord()));
     };
-    const auto [committedSteps, committed] = run(false);
-    const auto [deferredSteps, deferred] = run(true);
-    QCOMPARE(deferredSteps, QStringList(committedSteps) << (heldBack ? "held back" : "written"));
-    QCOMPARE(deferred, committed);
+    const auto [directSteps, direct] = run(false);
+    const auto [heldSteps, held] = run(true);
+    QCOMPARE(heldSteps, QStringList(directSteps) << (heldBack ? "held back" : "written"));
+    QCOMPARE(Meaning(held), Meaning(direct));
+    QVERIFY(!QFileInfo::exists(folders.CommitList()));
 }
 
-void TestActivationRecord::failedDeferredWriteIsReported()
+void TestActivationRecord::interruptedRunIsFoldedIn_data()
+{
+    QTest::addColumn<QByteArray>("commits");
+    QTest::addColumn<QByteArray>("after"); // NoFile: refused, nothing changed
+
+    const QByteArray header("QVORA commits 1\r\n");
+    QTest::newRow("enables and a disable")
+        << header + "ENABLE\tC\tA\r\nENABLE\tD\r\nDISABLE\tB\r\n"
+        << QByteArray("[DEPENDANCIES]\r\nA=\"C\"\r\n[MODS]\r\nA=1\r\nC=2\r\nD=3\r\n");
+    QTest::newRow("a last line cut short counts for nothing")
+        << header + "ENABLE\tC\tA\r\nDISABLE\tB" << QByteArray("[DEPENDANCIES]\r\nA=\"B\"\"C\"\r\n[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n");
+    QTest::newRow("folded twice: the record already holds it")
+        << header + "DISABLE\tB\r\nENABLE\tA\tB\r\n" << QByteArray("[DEPENDANCIES]\r\nA=\r\n[MODS]\r\nA=1\r\n");
+    QTest::newRow("a header cut short committed nothing") << QByteArray("QVORA comm") << QByteArray();
+    QTest::newRow("not a commit list") << QByteArray("[MODS]\r\nX=1\r\n") << NoFile;
+    QTest::newRow("a name no folder could have") << header + "ENABLE\t..\r\n" << NoFile;
+    QTest::newRow("a disable with a list") << header + "DISABLE\tB\tA\r\n" << NoFile;
+}
+
+// A command killed before it wrote the record leaves its commit list: every reading of the record
+// applies it, and folding it in writes the same into the file and deletes the list. A list that
+// is not one of this program's is refused with nothing changed, and readers ignore it.
+void TestActivationRecord::interruptedRunIsFoldedIn()
+{
+    QFETCH(QByteArray, commits);
+    QFETCH(QByteArray, after);
+
+    QTemporaryDir dir;
+    const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    QVERIFY(QDir().mkpath(folders.Logs));
+    const QByteArray before("[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
+    WriteBytes(folders.ActivationRecord(), before);
+    WriteBytes(folders.CommitList(), commits);
+    TActivationRecord record(folders.Mods);
+    if (after == NoFile) {
+        QCOMPARE(record.ActivatedInOrder(), (QStringList{"A", "B"}));
+        const std::optional<QString> error = ErrorOf([&] { record.FoldCommitList(); });
+        QVERIFY(error && error->contains(folders.CommitList()));
+        QCOMPARE(ReadBytes(folders.ActivationRecord()), before);
+        QVERIFY(QFileInfo::exists(folders.CommitList()));
+        return;
+    }
+    const QStringList seen = record.ActivatedInOrder();
+    QCOMPARE(record.FoldCommitList(), !after.isEmpty());
+    const QByteArray expected = after.isEmpty() ? before : after;
+    QCOMPARE(ReadBytes(folders.ActivationRecord()), expected);
+    QCOMPARE(record.ActivatedInOrder(), seen);
+    QVERIFY(!QFileInfo::exists(folders.CommitList()));
+    // Folding the same list again into the record that holds it changes nothing.
+    WriteBytes(folders.CommitList(), commits);
+    record.FoldCommitList();
+    QCOMPARE(ReadBytes(folders.ActivationRecord()), expected);
+}
+
+void TestActivationRecord::failedWriteKeepsTheCommits()
 {
     QTemporaryDir dir;
     const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
+    QVERIFY(QDir().mkpath(folders.Logs));
     WriteBytes(folders.ActivationRecord(), "[MODS]\r\nA=1\r\nB=2\r\n");
     TWriterLock lock(folders);
-    int lost = 0;
-    TLockedRecord hold(lock, folders.Mods, [] { return QStringList{"A"}; }, [&] { ++lost; });
-    QVERIFY(TActivationRecord(folders.Mods).DisableWithoutLog("B"));
+    TLockedRecord held(lock, folders.Mods);
+    held.CommitDisable(1);
     // A folder in the record's place: it can be neither read nor replaced.
     QVERIFY(QFile::remove(folders.ActivationRecord()));
     QVERIFY(QDir().mkdir(folders.ActivationRecord()));
-    QVERIFY(ErrorOf([&] { hold.Release(); }));
-    QCOMPARE(lost, 1);
-    QVERIFY(QFileInfo(folders.ActivationRecord()).isDir());
+    const std::optional<QString> error = ErrorOf([&] { held.Write(); });
+    QVERIFY(error && error->contains("QVORA.ini"));
+    QVERIFY(held.Pending());
+    QCOMPARE(ReadBytes(folders.CommitList()), QByteArray("QVORA commits 1\r\nDISABLE\tB\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestActivationRecord)
