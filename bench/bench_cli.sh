@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Enabling and disabling through the real program, whole process, against cp -r and rm -r of
 # the same tree on the same file system, page cache warm, every step settled with sync first.
-# Usage: bench/bench_cli.sh [build folder] [work folder] [rounds]
+# Usage: bench/bench_cli.sh [build folder] [work folder] [rounds (5)]
+# MODS="<files>:<folders>:<MiB> ..." chooses the mods timed (default: "10000:300:300 50000:1000:200").
 # QVORA=<executable> times another build of the program (an older one, say) with the same trees.
 # BASE=<executable> also times that build's /e and /d in the same rounds, alternating with this
 # one on the same tree, and prints the ratio of the two medians (a change's cost, say).
@@ -11,7 +12,8 @@ set -euo pipefail
 
 build=$(realpath "${1:-build}")
 work=$(realpath -m "${2:-$build/bench-cli}")
-rounds=${3:-3}
+rounds=${3:-5}
+mods=${MODS:-10000:300:300 50000:1000:200}
 qvora=${QVORA:-$build/qvora}
 maketree=$build/bench/bench_make_tree
 base=${BASE:-}
@@ -65,9 +67,9 @@ bench_mod() {
   cp=$(median <"$t/cp"); rm=$(median <"$t/rm"); en=$(median <"$t/enable"); dis=$(median <"$t/disable")
   printf '%d files in %d folders, %d MiB, median of %d rounds\n' "$files" "$folders" "$mib" "$rounds"
   awk -v e="$en" -v c="$cp" -v m="$(sort -n "$t/enmem" | tail -1)" \
-    'BEGIN { printf "  qvora /e %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.0)   peak %d MiB\n", e, c, e / c, m / 1024 }'
+    'BEGIN { printf "  enable %.2f x cp -r (aim <= 0.8): qvora /e %.3f s, cp -r %.3f s, peak %d MiB\n", e / c, e, c, m / 1024 }'
   awk -v d="$dis" -v r="$rm" -v m="$(sort -n "$t/dismem" | tail -1)" \
-    'BEGIN { printf "  qvora /d %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.2)   peak %d MiB\n", d, r, d / r, m / 1024 }'
+    'BEGIN { printf "  disable %.2f x rm -r (aim <= 1.0): qvora /d %.3f s, rm -r %.3f s, peak %d MiB\n", d / r, d, r, m / 1024 }'
   if [ -n "$base" ]; then
     local ben bdis
     ben=$(median <"$t/base-enable"); bdis=$(median <"$t/base-disable")
@@ -108,5 +110,9 @@ printf 'qvora /e on a mods folder of 5,000 mods: median of 5 %.1f ms, peak %d Mi
   "$(median <"$work/many-times" | awk '{ print $1 * 1000 }')" "$(( $(sort -n "$work/many-peaks" | tail -1) / 1024 ))"
 rm -rf "$many"
 
-bench_mod 10000 300 300
-bench_mod 50000 1000 200
+echo "load before the mods: $(uptime)"
+for mod in $mods; do
+  IFS=: read -r files folders mib <<<"$mod"
+  bench_mod "$files" "$folders" "$mib"
+done
+echo "load after the mods: $(uptime)"

@@ -1,14 +1,7 @@
 // Enabling and disabling a large mod against cp -r and rm -r of the same tree on the same
 // file system. Usage: bench_enable_disable [work folder] (default: beside the executable).
-#include "engine/folders.h"
+#include "bench/benchgame.h"
 #include "engine/modengine.h"
-#include "support/gentree.h"
-#include "support/timing.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 
 #include <cstdio>
 #include <functional>
@@ -18,25 +11,13 @@ namespace {
 constexpr int FileCount = 10000;
 constexpr int FolderCount = 300;
 constexpr qint64 TotalBytes = 300ll * 1024 * 1024;
+constexpr int Rounds = 5;
 
-void run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        Fail(program + " " + arguments.join(u' ') + " failed");
-}
-
-// Flushes dirty pages so that one timed step does not pay for the writes of another.
-void settle()
-{
-    run(QStringLiteral("sync"), {});
-}
-
-// Seconds that work takes, its file system settled first.
+// Seconds that work takes, dirty pages flushed first so that one timed step does not pay for
+// the writes of another.
 double settledSeconds(const std::function<void()> &work)
 {
-    settle();
+    RunTool(QStringLiteral("sync"), {});
     return Seconds(work);
 }
 
@@ -45,36 +26,30 @@ double settledSeconds(const std::function<void()> &work)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString work = QDir(app.arguments().value(1, app.applicationDirPath() + QStringLiteral("/bench-enable-disable")))
-                             .absolutePath() + u'/';
-    QDir(work).removeRecursively();
-    const TModFolders folders = TModFolders::ForGame(work + QStringLiteral("game/"), QStringLiteral("MODS"));
-    if (!QDir().mkpath(folders.Backup) || !QDir().mkpath(folders.Logs))
-        Fail("cannot create " + folders.Mods);
-    const QString modName = QStringLiteral("Bench");
-    const QString modFolder = folders.ModFolder(modName);
-    GenerateTree(modFolder, FileCount, FolderCount, TotalBytes);
-    const QString copyTarget = work + QStringLiteral("cp-copy");
-
     QList<double> cp, rm, enable, disable;
-    TEngineProgress progress;
-    for (int runIndex = 0; runIndex < 3; ++runIndex) {
-        cp.append(settledSeconds([&] { run(QStringLiteral("cp"), {QStringLiteral("-r"), modFolder, copyTarget}); }));
-        rm.append(settledSeconds([&] { run(QStringLiteral("rm"), {QStringLiteral("-r"), copyTarget}); }));
-        enable.append(settledSeconds([&] { InstallModFiles(folders, modFolder, modName, progress); }));
-        disable.append(settledSeconds([&] { UninstallModFiles(folders, modName, progress); }));
-        if (!QDir(folders.Backup).isEmpty())
-            Fail("disabling left backups behind");
-        if (QDir(folders.Game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"MODS"})
-            Fail("disabling left files in the game folder");
+    {
+        const TBenchGame game(app, QStringLiteral("bench-enable-disable"));
+        const TModFolders &folders = game.Folders;
+        const QString modFolder = game.MakeMod(FileCount, FolderCount, TotalBytes);
+        const QString copyTarget = game.Work + QStringLiteral("cp-copy");
+        TEngineProgress progress;
+        for (int runIndex = 0; runIndex < Rounds; ++runIndex) {
+            cp.append(settledSeconds([&] { RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), modFolder, copyTarget}); }));
+            rm.append(settledSeconds([&] { RunTool(QStringLiteral("rm"), {QStringLiteral("-r"), copyTarget}); }));
+            enable.append(settledSeconds([&] { InstallModFiles(folders, modFolder, game.ModName, progress); }));
+            disable.append(settledSeconds([&] { UninstallModFiles(folders, game.ModName, progress); }));
+            if (!QDir(folders.Backup).isEmpty())
+                Fail("disabling left backups behind");
+            if (QDir(folders.Game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) != QStringList{"MODS"})
+                Fail("disabling left files in the game folder");
+        }
     }
-    QDir(work).removeRecursively();
 
-    std::printf("%d files, %d folders, about %lld MiB, median of 3 runs\n", FileCount, FolderCount,
-                TotalBytes / (1024 * 1024));
-    std::printf("enable  %.3f s   cp -r %.3f s   ratio %.2f (aim <= 1.30)\n", Median(enable), Median(cp),
+    std::printf("%d files, %d folders, about %lld MiB, median of %d runs\n", FileCount, FolderCount,
+                TotalBytes / (1024 * 1024), Rounds);
+    std::printf("enable  %.3f s   cp -r %.3f s   %.2f x cp -r (aim <= 0.8)\n", Median(enable), Median(cp),
                 Median(enable) / Median(cp));
-    std::printf("disable %.3f s   rm -r %.3f s   ratio %.2f (aim <= 1.50)\n", Median(disable), Median(rm),
+    std::printf("disable %.3f s   rm -r %.3f s   %.2f x rm -r (aim <= 1.0)\n", Median(disable), Median(rm),
                 Median(disable) / Median(rm));
     return 0;
 }

@@ -1,16 +1,13 @@
 #pragma once
-// Copies of a mod's files made on a few worker threads while the caller goes on deciding and
+// Copies of a mod's files made on the worker pool while the caller goes on deciding and
 // logging the next steps in their strict order. Each copy gets a ticket in submission order;
 // the caller asks for the outcome of the oldest one it has not logged yet.
+#include "base/workerpool.h"
 #include "platform/fileops.h"
 
 #include <QString>
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 class TCopyPool {
 public:
@@ -19,8 +16,6 @@ public:
     static int DefaultWorkers();
 
     explicit TCopyPool(int workers = DefaultWorkers());
-    // Copies that have started are finished, the others dropped: nothing is left running.
-    ~TCopyPool();
     TCopyPool(const TCopyPool &) = delete;
     TCopyPool &operator=(const TCopyPool &) = delete;
 
@@ -33,23 +28,11 @@ public:
     fileops::Status Wait(long ticket);
 
 private:
-    struct TJob {
-        QString From;
-        QString To;
-        bool Replace = false;
-        bool Done = false;
-        fileops::Status Result;
-    };
-    static fileops::Status Copy(const TJob &job);
-    void Work();
-
-    std::mutex FLock;
-    std::condition_variable FWork;  // a job was queued, or the pool is closing
-    std::condition_variable FDone;  // a job finished
-    std::deque<TJob> FJobs;         // tickets FCollected.. in order
-    long FNextToStart = 0;          // ticket of the first job no worker has taken
-    long FSubmitted = 0;
+    // The outcomes of the copies not collected yet, oldest first; a worker writes its own
+    // element, which stays in place while the deque grows at its back.
+    std::deque<fileops::Status> FResults;
     long FCollected = 0;
-    bool FClosing = false;
-    std::vector<std::thread> FWorkers;
+    // Declared last: it is left first, finishing the copies it started while their outcomes
+    // still have somewhere to go.
+    TWorkerPool FPool;
 };

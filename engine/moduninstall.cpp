@@ -2,6 +2,7 @@
 
 #include "engine/activationrecord.h"
 #include "engine/allfilesiterator.h"
+#include "engine/copypool.h"
 #include "engine/installfacts.h"
 #include "engine/installlog.h"
 #include "engine/modfiles.h"
@@ -9,6 +10,7 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "base/error.h"
+#include "base/workerpool.h"
 #include "platform/fileattr.h"
 #include "platform/filestat.h"
 #include "platform/fileops.h"
@@ -17,7 +19,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <optional>
 
 // The log is read only as a regular file, never through a link; a control character in a line
@@ -81,11 +85,43 @@ QString LatestOriginalPath(const TModFolders &folders, const QString &modName, c
     }
 }
 
+// Deletes a file; a read-only one that refuses is made writable and deleted again. Safe on any
+// thread: it only reports.
+fileops::Status DeleteClearingReadOnly(const QString &path)
+{
+    fileops::Status status = fileops::deleteFile(path);
+    // A read-only file may refuse deletion; its other attributes play no part.
+    if (!status && fileattr::isReadOnly(path) && fileattr::clearReadOnly(path))
+        status = fileops::deleteFile(path);
+    return status;
+}
+
+// Deletes spend their time waiting on the file system (freeing blocks, its journal), hardly on
+// a core: several per core keep the disk busy (on ext4 four at once about halve the time of one
+// after another). QVORA_COPY_WORKERS, when set, gives their number as for copies; one worker
+// deletes on the calling thread.
+int DeleteWorkers()
+{
+    const int copies = TCopyPool::DefaultWorkers();
+    if (copies <= 1)
+        return 0;
+    return qEnvironmentVariableIsSet("QVORA_COPY_WORKERS") ? copies : std::min(4 * TWorkerPool::CoreCount(), 16);
+}
+
+QString DeleteOperation()
+{
+    return LookupMessage(QStringLiteral("delete the file"), QStringLiteral("strOpDelete"));
+}
+
 // Undoes install-log lines, each announced in the journal first, so that a disable can be
 // resumed after an interruption without ever deleting a game file it already put back. A file
 // that the install-time facts show changed since the enable is never deleted nor replaced: the
 // backup it would have been replaced by goes to the originals folder instead. The decision is
 // taken from the disk each time, so a resumed step decides as the interrupted one did.
+// The files the mod added (most of a big mod) are deleted on the worker pool, several at once,
+// each announced before it is queued; a line with a backup to put back, or naming a file still
+// being deleted, first waits for every delete before it. So only the steps after the last one
+// with a backup can be unfinished together after an interruption.
 class TUndoer {
 public:
     TUndoer(const TModFolders &folders, const QString &modName, TJournalWriter &journal, const QStringList &lines,
@@ -153,19 +189,28 @@ public:
         const QString relativeFolder = paths::folderOf(native);
         const QString name = native.mid(relativeFolder.size());
         if (!FFolder || relativeFolder.toCaseFolded() != FCurrentFolder) {
+            // A folder's names are read with none of its deletes under way.
+            FinishDeletes();
             FCurrentFolder = relativeFolder.toCaseFolded();
             FFolder.emplace(FFolders, relativeFolder);
             FFolder->Read();
         }
-        const QString gameName = FFolder->GameNames.resolve(name);
         const QString backupName = FFolder->BackupNames.resolve(BackupFileName(name, FModName));
         TJournalStep step;
         step.Index = index;
-        step.GamePath = (FFolder->Game + gameName).mid(FFolders.Game.size());
         step.BackupMade = FFolder->BackupNames.contains(backupName);
+        if (step.BackupMade || FDeleting.contains((FFolder->Game + name).toCaseFolded()))
+            FinishDeletes();
+        const QString gameName = FFolder->GameNames.resolve(name);
+        step.GamePath = (FFolder->Game + gameName).mid(FFolders.Game.size());
         if (step.BackupMade)
             step.BackupPath = (FFolder->Backup + backupName).mid(FFolders.Backup.size());
         FJournal.Add(step);
+        const QString gamePath = FFolders.Game + step.GamePath;
+        if (!step.BackupMade && !FRestored.contains(gamePath.toCaseFolded())) {
+            QueueDelete(index, gamePath, gameName);
+            return;
+        }
         const bool kept = Finish(step);
         if (!kept)
             FFolder->GameNames.remove(gameName);
@@ -176,15 +221,69 @@ public:
         }
     }
 
+    // Waits for every queued delete and takes in its outcome, in line order; a delete that
+    // failed raises here, naming the file.
+    void FinishDeletes()
+    {
+        while (!FPending.empty())
+            FinishOldestDelete();
+    }
+
 private:
+    // A file the mod added, deleted on the pool unless it changed since the enable.
+    struct TPendingDelete {
+        QString GamePath;
+        QString GameName;
+        long Ticket = -1;
+        // Written by the worker; read once its ticket has been waited for.
+        bool Kept = false;
+        fileops::Status Deleted;
+    };
+
+    void QueueDelete(int index, const QString &gamePath, const QString &gameName)
+    {
+        // Few enough that a failure stops the disable soon and memory stays small.
+        constexpr size_t MaxPending = 256;
+        if (FPending.size() >= MaxPending)
+            FinishOldestDelete();
+        TPendingDelete &pending = FPending.emplace_back();
+        pending.GamePath = gamePath;
+        pending.GameName = gameName;
+        FDeleting.insert(gamePath.toCaseFolded());
+        pending.Ticket = FPool.Submit([this, &pending, index] {
+            // One look at the disk decides both: a file kept as it is, or one to delete.
+            const filestat::Facts now = filestat::of(pending.GamePath);
+            pending.Kept = Changed(index, now);
+            if (!pending.Kept && (now.Type == filestat::Facts::Regular || now.Type == filestat::Facts::Other))
+                pending.Deleted = DeleteClearingReadOnly(pending.GamePath);
+        });
+    }
+
+    void FinishOldestDelete()
+    {
+        const TPendingDelete &oldest = FPending.front();
+        FPool.Wait(oldest.Ticket);
+        Must(oldest.Deleted, DeleteOperation(), oldest.GamePath);
+        if (oldest.Kept)
+            FKept.append({oldest.GamePath, QString()});
+        else
+            FFolder->GameNames.remove(oldest.GameName);
+        FDeleting.remove(oldest.GamePath.toCaseFolded());
+        FPending.pop_front();
+    }
+
     // True when a file other than what the enable left stands at the step's path. A folder in
     // the way is no version of a game file: the disable stops at it as it always did, naming it.
     bool Changed(const TJournalStep &step, const QString &gamePath) const
     {
-        if (step.Index < 0 || step.Index >= FLines.size())
+        return Changed(step.Index, filestat::of(gamePath));
+    }
+    // The same for what stands there now; safe on any thread.
+    bool Changed(int index, const filestat::Facts &now) const
+    {
+        if (index < 0 || index >= FLines.size())
             return false;
-        const filestat::Facts now = filestat::of(gamePath);
-        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(step.Index), now) == fsChanged;
+        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(index), now) == fsChanged;
     }
 
     // The game path the step's backup belongs at, relative to the game folder.
@@ -209,6 +308,11 @@ private:
     QSet<QString> FRestored; // case-folded game paths put back (or kept)
     QString FCurrentFolder;
     std::optional<TGameAndBackupFolder> FFolder;
+    std::deque<TPendingDelete> FPending; // in line order; elements stay in place as it grows
+    QSet<QString> FDeleting;             // case-folded game paths of FPending
+    // Declared last: left first, it finishes the deletes it started while their records
+    // still exist, and drops the others (announced, so the next run finishes them).
+    TWorkerPool FPool{DeleteWorkers()};
 };
 
 // After the lines: created folders, the record, the log, the backup store, the journal. Each
@@ -268,11 +372,7 @@ void Must(const fileops::Status &status, const QString &what, const QString &pat
 
 void MustDelete(const QString &path)
 {
-    fileops::Status status = fileops::deleteFile(path);
-    // A read-only file may refuse deletion; its other attributes play no part.
-    if (!status && fileattr::isReadOnly(path) && fileattr::clearReadOnly(path))
-        status = fileops::deleteFile(path);
-    Must(status, LookupMessage(QStringLiteral("delete the file"), QStringLiteral("strOpDelete")), path);
+    Must(DeleteClearingReadOnly(path), DeleteOperation(), path);
 }
 
 namespace {
@@ -343,6 +443,7 @@ TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &mo
             progress.Step();
             undoer.Undo(int(i), lines.at(i));
         }
+        undoer.FinishDeletes();
         FinishDisable(folders, modName, lines, journal, commit);
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
@@ -460,16 +561,25 @@ QString RecoverInterrupted(const TModFolders &folders)
         TJournalWriter writer(folders.Journal(), jkDisable);
         TUndoer undoer(folders, modName, writer, lines, facts, kept);
         int next = 0;
-        // Without the log every step was complete: the record was written after the last.
-        for (qsizetype i = 0; logged && i < journal.Steps.size(); ++i) {
-            if (i + 1 < journal.Steps.size())
-                undoer.NoteDone(journal.Steps.at(i));
+        // The last step may have been under way, and so may every step after the last one
+        // with a backup (deletes run together); every earlier step was complete. Without the
+        // log every step was complete: the record was written after the last.
+        const QList<TJournalStep> &steps = journal.Steps;
+        qsizetype firstUnsure = steps.size() - 1;
+        if (firstUnsure >= 0 && !steps.at(firstUnsure).BackupMade) {
+            while (firstUnsure > 0 && !steps.at(firstUnsure - 1).BackupMade)
+                --firstUnsure;
+        }
+        for (qsizetype i = 0; logged && i < steps.size(); ++i) {
+            if (i < firstUnsure)
+                undoer.NoteDone(steps.at(i));
             else
-                undoer.Finish(journal.Steps.at(i));
-            next = journal.Steps.at(i).Index + 1;
+                undoer.Finish(steps.at(i));
+            next = steps.at(i).Index + 1;
         }
         for (qsizetype i = next; i < lines.size(); ++i)
             undoer.Undo(int(i), lines.at(i));
+        undoer.FinishDeletes();
         QStringList remaining = activated;
         remaining.removeIf([&](const QString &name) { return name.compare(modName, Qt::CaseInsensitive) == 0; });
         FinishDisable(folders, modName, lines, writer, [&] { record.CommitDisable(remaining, modName); });

@@ -1,23 +1,20 @@
 #include "snapshot/digestpool.h"
 
 #include "base/error.h"
+#include "base/workerpool.h"
 #include "platform/filenames.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <chrono>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 TDigestPool::TDigestPool(const std::atomic<bool> &cancel, int workers)
-    : FCancel(cancel), FWorkers(workers > 0 ? workers : std::max(1, QThread::idealThreadCount()))
+    : FCancel(cancel), FWorkers(workers > 0 ? workers : TWorkerPool::CoreCount())
 {
 }
 
@@ -73,75 +70,48 @@ void TDigestPool::Run(const QStringList &paths,
                      [&](qsizetype a, qsizetype b) { return sizes[a] > sizes[b]; });
 
     std::vector<TFileDigest> results(count);
-    const auto done = std::make_unique<bool[]>(count);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::atomic<qsizetype> next{0};
+    std::vector<long> tickets(count);
     std::atomic<qsizetype> finished{0};
-
-    auto work = [&] {
-        while (!Stopping()) {
-            const qsizetype k = next.fetch_add(1);
-            if (k >= count)
-                return;
-            const qsizetype i = order[k];
-            TFileDigest result;
-            try {
-                result = DigestFile(paths.at(i));
-            } catch (const TJobCancelled &) {
-                return;
-            }
-            {
-                const std::lock_guard lock(mutex);
-                results[i] = std::move(result);
-                done[i] = true;
-            }
-            finished.fetch_add(1);
-            changed.notify_all();
-        }
-    };
-
-    std::vector<std::thread> threads;
-    // Joined on every way out, also when a callback raises.
-    struct Joiner {
-        std::vector<std::thread> &threads;
-        std::atomic<bool> &stop;
-        ~Joiner()
-        {
-            stop = true;
-            for (std::thread &t : threads)
-                t.join();
-        }
-    } joiner{threads, FStop};
     FStop = false;
-    const int workerCount = int(std::min<qsizetype>(FWorkers, std::max<qsizetype>(count, 1)));
-    for (int w = 0; w < workerCount; ++w)
-        threads.emplace_back(work);
+    // At least one worker even for one file: the calling thread stays free to report progress
+    // and to notice a cancel.
+    TWorkerPool pool(int(std::clamp<qsizetype>(count, 1, FWorkers)));
+    // Left before the pool on every way out, also when a callback raises: the digests under
+    // way stop within a block, and the pool drops those not started.
+    struct TStopOnExit {
+        std::atomic<bool> &Stop;
+        ~TStopOnExit() { Stop = true; }
+    } stopOnExit{FStop};
+    for (const qsizetype i : order) {
+        tickets[i] = pool.Submit([this, &paths, &results, &finished, i] {
+            if (Stopping())
+                return;
+            results[i] = DigestFile(paths.at(i));
+            finished.fetch_add(1);
+        });
+    }
 
     QElapsedTimer sinceProgress;
     sinceProgress.start();
-    constexpr int ProgressMs = 50;
-    for (qsizetype i = 0; i < count; ++i) {
-        {
-            std::unique_lock lock(mutex);
-            while (!done[i]) {
-                if (FCancel)
-                    throw TJobCancelled();
-                changed.wait_for(lock, std::chrono::milliseconds(ProgressMs));
-                if (sinceProgress.elapsed() >= ProgressMs) {
-                    lock.unlock();
-                    progress(finished.load());
-                    sinceProgress.restart();
-                    lock.lock();
-                }
-            }
-        }
-        deliver(i, results[i]);
-        results[i] = TFileDigest();
-        if (sinceProgress.elapsed() >= ProgressMs) {
+    constexpr std::chrono::milliseconds ProgressEvery(50);
+    const auto reportProgress = [&] {
+        if (sinceProgress.elapsed() >= ProgressEvery.count()) {
             progress(finished.load());
             sinceProgress.restart();
         }
+    };
+    for (qsizetype i = 0; i < count; ++i) {
+        if (FCancel)
+            throw TJobCancelled();
+        // A digest cut short by the cancel raises TJobCancelled here.
+        while (!pool.WaitFor(tickets[i], ProgressEvery)) {
+            if (FCancel)
+                throw TJobCancelled();
+            reportProgress();
+        }
+        deliver(i, results[i]);
+        results[i] = TFileDigest();
+        reportProgress();
     }
     if (FCancel)
         throw TJobCancelled();

@@ -1,6 +1,6 @@
 #pragma once
-// Digests many files on one worker thread per core while the caller consumes the results in
-// list order. Memory: one read buffer per worker and 16 bytes per file, never the files.
+// Digests many files on the worker pool, one worker per core, while the caller consumes the
+// results in list order. Memory: one read buffer per worker and 16 bytes per file, never the files.
 #include "base/error.h"
 #include "snapshot/md5_2.h"
 
