@@ -26,22 +26,18 @@ private:
 
 // One relative folder (native form) as it is spelled in the game folder and in the backup
 // store, found in each without regard to case; where it does not exist it keeps the given
-// spelling. The entry names of both are read once, when Read is called.
+// spelling. The entry names of each are listed at most once, and only when a name is not
+// found as spelled.
 struct TGameAndBackupFolder {
     QString Game;
     QString Backup;
-    paths::FolderNames GameNames;
-    paths::FolderNames BackupNames;
+    paths::LazyFolderNames GameNames;
+    paths::LazyFolderNames BackupNames;
 
     TGameAndBackupFolder(const TModFolders &folders, const QString &relativeFolder)
         : Game(paths::resolveNoCase(folders.Game, relativeFolder)),
-          Backup(paths::resolveNoCase(folders.Backup, relativeFolder))
+          Backup(paths::resolveNoCase(folders.Backup, relativeFolder)), GameNames(Game), BackupNames(Backup)
     {
-    }
-    void Read()
-    {
-        GameNames = paths::FolderNames(Game);
-        BackupNames = paths::FolderNames(Backup);
     }
 };
 

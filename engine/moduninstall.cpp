@@ -99,11 +99,13 @@ fileops::Status DeleteClearingReadOnly(const QString &path)
 // Deletes spend their time waiting on the file system (freeing blocks, its journal), hardly on
 // a core: several per core keep the disk busy (on ext4 four at once about halve the time of one
 // after another). QVORA_COPY_WORKERS, when set, gives their number as for copies; one worker
-// deletes on the calling thread.
-int DeleteWorkers()
+// deletes on the calling thread, and so do mods of few lines, for which starting the threads
+// would cost more than they save (a profile of thousands of one-file mods).
+int DeleteWorkers(qsizetype lines)
 {
+    constexpr qsizetype FewLines = 64;
     const int copies = TCopyPool::DefaultWorkers();
-    if (copies <= 1)
+    if (copies <= 1 || lines < FewLines)
         return 0;
     return qEnvironmentVariableIsSet("QVORA_COPY_WORKERS") ? copies : std::min(4 * TWorkerPool::CoreCount(), 16);
 }
@@ -189,11 +191,10 @@ public:
         const QString relativeFolder = paths::folderOf(native);
         const QString name = native.mid(relativeFolder.size());
         if (!FFolder || relativeFolder.toCaseFolded() != FCurrentFolder) {
-            // A folder's names are read with none of its deletes under way.
+            // A folder's names are looked at with none of its deletes under way.
             FinishDeletes();
             FCurrentFolder = relativeFolder.toCaseFolded();
             FFolder.emplace(FFolders, relativeFolder);
-            FFolder->Read();
         }
         const QString backupName = FFolder->BackupNames.resolve(BackupFileName(name, FModName));
         TJournalStep step;
@@ -312,7 +313,7 @@ private:
     QSet<QString> FDeleting;             // case-folded game paths of FPending
     // Declared last: left first, it finishes the deletes it started while their records
     // still exist, and drops the others (announced, so the next run finishes them).
-    TWorkerPool FPool{DeleteWorkers()};
+    TWorkerPool FPool{DeleteWorkers(FLines.size())};
 };
 
 // After the lines: created folders, the record, the log, the backup store, the journal. Each

@@ -107,6 +107,40 @@ FolderNames::FolderNames(const QString &folder)
         add(name);
 }
 
+FolderNames &LazyFolderNames::Listed()
+{
+    if (!FNames)
+        FNames.emplace(FFolder);
+    return *FNames;
+}
+
+QString LazyFolderNames::resolve(const QString &name)
+{
+    // An exact match wins over other spellings, so standing there decides it at once.
+    if (!FNames && fileops::entryExists(FFolder + name))
+        return name;
+    return Listed().resolve(name);
+}
+
+bool LazyFolderNames::contains(const QString &name)
+{
+    if (!FNames && fileops::entryExists(FFolder + name))
+        return true;
+    return Listed().contains(name);
+}
+
+void LazyFolderNames::add(const QString &name)
+{
+    if (FNames)
+        FNames->add(name);
+}
+
+void LazyFolderNames::remove(const QString &name)
+{
+    if (FNames)
+        FNames->remove(name);
+}
+
 QString FolderNames::resolve(const QString &name) const
 {
     const auto it = FByFolded.constFind(name.toCaseFolded());

@@ -2,6 +2,8 @@
 // Paths in memory use "/" and folders end with "/". Stored formats (install-log lines,
 // relative folders) keep the "\" form; this is the only place that converts.
 #include <QHash>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,24 @@ public:
 
 private:
     QHash<QString, QStringList> FByFolded; // case-folded name -> names, in code-point order
+};
+
+// FolderNames of one folder, listed only when a name is not found as spelled: a folder of
+// thousands of entries costs a look at one entry for each name that stands there exactly.
+// Answers as FolderNames would over a listing taken at the first question.
+class LazyFolderNames {
+public:
+    explicit LazyFolderNames(const QString &folder) : FFolder(folder) {}
+    QString resolve(const QString &name);
+    bool contains(const QString &name);
+    void add(const QString &name);
+    void remove(const QString &name);
+
+private:
+    FolderNames &Listed();
+
+    QString FFolder; // ends in "/"
+    std::optional<FolderNames> FNames;
 };
 
 } // namespace paths
