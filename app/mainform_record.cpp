@@ -9,9 +9,6 @@
 
 namespace {
 
-// The section of the overwriter lists (engine/activationrecord.cpp writes it).
-const QString OverwritersSection = QStringLiteral("DEPENDANCIES");
-
 QString RecordPath(const QString &modsFolder)
 {
     return modsFolder + QStringLiteral("QVORA.ini");
@@ -24,18 +21,6 @@ QByteArray RecordBytes(const QString &modsFolder)
     return QFileInfo::exists(path) ? textfile::readBytes(path) : QByteArray();
 }
 
-// A key as the record's INI rule matches it: blanks and tabs around it ignored, letter case too.
-QString MatchingForm(const QString &key)
-{
-    qsizetype start = 0;
-    qsizetype end = key.size();
-    while (start < end && (key.at(start) == u' ' || key.at(start) == u'\t'))
-        ++start;
-    while (end > start && (key.at(end - 1) == u' ' || key.at(end - 1) == u'\t'))
-        --end;
-    return key.sliced(start, end - start).toCaseFolded();
-}
-
 } // namespace
 
 bool TRecordState::Reread(const QString &modsFolder)
@@ -44,15 +29,7 @@ bool TRecordState::Reread(const QString &modsFolder)
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
     if (FRead && digest == FDigest)
         return false;
-    const IniDocument doc(RecordPath(modsFolder), textfile::splitLines(textfile::decode(bytes)));
-    // A key written twice counts by its first line, as the engine reads it: read backwards,
-    // the first line is the last one stored.
-    const QList<QPair<QString, QString>> entries = doc.entries(OverwritersSection);
-    QHash<QString, bool> overwritten;
-    overwritten.reserve(entries.size());
-    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
-        overwritten.insert(entry->first.toCaseFolded(), !entry->second.isEmpty());
-    FOverwritten = std::move(overwritten);
+    FOverwritten = OverwrittenByKey(IniDocument(RecordPath(modsFolder), textfile::splitLines(textfile::decode(bytes))));
     FDigest = digest;
     FRead = true;
     return true;
@@ -60,5 +37,5 @@ bool TRecordState::Reread(const QString &modsFolder)
 
 bool TRecordState::Overwritten(const QString &modName) const
 {
-    return FOverwritten.value(MatchingForm(ConvertModKey(modName, QStringLiteral("t"))));
+    return FOverwritten.value(OverwriterKey(modName));
 }

@@ -169,6 +169,22 @@ struct TListIndex {
 
 } // namespace
 
+QHash<QString, bool> OverwrittenByKey(const IniDocument &doc)
+{
+    const QList<QPair<QString, QString>> entries = doc.entries(OverwritersSection);
+    QHash<QString, bool> overwritten;
+    overwritten.reserve(entries.size());
+    // Read backwards, the first line of a key is the last one stored.
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
+        overwritten.insert(entry->first.toCaseFolded(), !entry->second.isEmpty());
+    return overwritten;
+}
+
+QString OverwriterKey(const QString &modName)
+{
+    return matchingForm(keyOf(modName));
+}
+
 QString ConvertModKey(const QString &text, const QString &direction)
 {
     QString result = text;

@@ -1,6 +1,7 @@
 #pragma once
 // The activation record "QVORA.ini" in the mods folder: section "MODS" (the activated list
 // in order) and section "DEPENDANCIES" (for each mod, the later mods that overwrote it).
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,6 +16,12 @@ class TWriterLock;
 // Direction "t": mod name to key form ("=" -> ":", leading "[" -> "<"); "f": back.
 // Any other direction returns the text unchanged.
 QString ConvertModKey(const QString &text, const QString &direction);
+
+// The record's overwriter lists by lookup key (OverwriterKey): true for a mod whose list is not
+// empty. A key written twice counts by its first line, as every reading takes it.
+QHash<QString, bool> OverwrittenByKey(const IniDocument &doc);
+// The lookup key of modName in OverwrittenByKey: its key form as the INI rule matches it.
+QString OverwriterKey(const QString &modName);
 
 class TActivationRecord {
 public:
