@@ -15,22 +15,8 @@ qvora=${QVORA:-$build/qvora}
 [ -x "$qvora" ] && [ -x /usr/bin/time ] || { echo "missing $qvora or /usr/bin/time (run make bench)" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }'; }
-now() { date +%s%N; }
+. "$(dirname "$0")/benchlib.sh"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-# Runs a command (sync first); appends its seconds to $1 and its peak KiB to $2.
-timed() {
-  local times=$1 peaks=$2; shift 2
-  sync
-  local start end
-  start=$(now)
-  /usr/bin/time -f %M -o "$work/peak" "$@" >"$work/out" 2>"$work/err" || {
-    echo "failed: $*" >&2; cat "$work/out" "$work/err" >&2; exit 1; }
-  end=$(now)
-  echo "$(( (end - start) / 1000 ))e-6" | awk '{ printf "%.6f\n", $1 }' >>"$times"
-  cat "$work/peak" >>"$peaks"
-}
 
 # A game folder with $2 one-file mods (Mod00001 ... each adding Data/Mod00001.dat) and a
 # profile naming them all; $3 files already in Data/.
