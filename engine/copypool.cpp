@@ -17,20 +17,27 @@ TCopyPool::TCopyPool(int workers) : FPool(workers > 1 ? workers : 0)
 {
 }
 
-long TCopyPool::Submit(const QString &from, const QString &to, bool replace)
+long TCopyPool::Submit(QList<TCopy> copies)
 {
-    fileops::Status &result = FResults.emplace_back();
-    return FPool.Submit([&result, from, to, replace] {
-        result = replace ? fileops::copyFileReplace(from, to) : fileops::copyFileNew(from, to);
+    QList<TCopied> &results = FResults.emplace_back();
+    return FPool.Submit([&results, copies = std::move(copies)] {
+        results.reserve(copies.size());
+        for (const TCopy &copy : copies) {
+            TCopied &copied = results.emplace_back();
+            copied.Status = copy.Replace ? fileops::copyFileReplace(copy.From, copy.To, &copied.Copy)
+                                         : fileops::copyFileNew(copy.From, copy.To, &copied.Copy);
+            if (!copied.Status)
+                return;
+        }
     });
 }
 
-fileops::Status TCopyPool::Wait(long ticket)
+QList<TCopyPool::TCopied> TCopyPool::Wait(long ticket)
 {
     Q_ASSERT(ticket == FCollected);
     FPool.Wait(ticket);
     ++FCollected;
-    const fileops::Status result = FResults.front();
+    QList<TCopied> results = std::move(FResults.front());
     FResults.pop_front();
-    return result;
+    return results;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // Copies of a mod's files made on the worker pool while the caller goes on deciding and
-// logging the next steps in their strict order. Each copy gets a ticket in submission order;
-// the caller asks for the outcome of the oldest one it has not logged yet.
+// logging the next steps in their strict order. Copies are queued in batches (the files of
+// one folder, say), each made one after another by one worker: a handful of hand-overs per
+// folder instead of one per file, and two workers rarely write into one folder at once. Each
+// batch gets a ticket in submission order; the caller asks for the outcome of the oldest one
+// it has not logged yet.
 #include "base/workerpool.h"
 #include "platform/fileops.h"
+#include "platform/filestat.h"
 
+#include <QList>
 #include <QString>
 
 #include <deque>
@@ -19,18 +24,33 @@ public:
     TCopyPool(const TCopyPool &) = delete;
     TCopyPool &operator=(const TCopyPool &) = delete;
 
-    // Queues a copy of from to to: written in place where nothing stands (fileops::copyFileNew),
-    // or under a temporary name and renamed over what stands there when replace is true.
-    // Returns its ticket.
-    long Submit(const QString &from, const QString &to, bool replace);
-    // Waits until the copy with that ticket is done and returns its outcome. Tickets are asked
-    // for in order, each once.
-    fileops::Status Wait(long ticket);
+    int Workers() const { return FPool.Workers(); }
+
+    // One copy: written in place where nothing stands (fileops::copyFileNew), or under a
+    // temporary name and renamed over what stands there when Replace is true.
+    struct TCopy {
+        QString From;
+        QString To;
+        bool Replace = false;
+    };
+    // The outcome of one copy, and what it left at its target when it succeeded.
+    struct TCopied {
+        fileops::Status Status;
+        filestat::Facts Copy;
+    };
+
+    // Queues copies to be made in their order and returns the batch's ticket. A copy that
+    // fails ends its batch: the copies after it are not made.
+    long Submit(QList<TCopy> copies);
+    // Waits until the batch with that ticket is done and returns the outcomes of the copies
+    // made, in order; fewer than were queued when the last one failed. Tickets are asked for
+    // in order, each once.
+    QList<TCopied> Wait(long ticket);
 
 private:
-    // The outcomes of the copies not collected yet, oldest first; a worker writes its own
+    // The outcomes of the batches not collected yet, oldest first; a worker writes its own
     // element, which stays in place while the deque grows at its back.
-    std::deque<fileops::Status> FResults;
+    std::deque<QList<TCopied>> FResults;
     long FCollected = 0;
     // Declared last: it is left first, finishing the copies it started while their outcomes
     // still have somewhere to go.

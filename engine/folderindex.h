@@ -24,6 +24,13 @@ public:
             FNames = Missing ? paths::FolderNames() : paths::FolderNames(Path);
         return *FNames;
     }
+    // This command has just created the missing folder: it is empty, nothing to list.
+    void Created()
+    {
+        Missing = false;
+        if (!FNames)
+            FNames.emplace();
+    }
 
 private:
     std::optional<paths::FolderNames> FNames;

@@ -7,10 +7,13 @@
 #include "i18n/xl8.h"
 #include "base/error.h"
 #include "platform/fileops.h"
+#include "platform/filestat.h"
 #include "platform/paths.h"
 
 #include <QFileInfo>
 #include <QHash>
+
+#include <deque>
 
 namespace {
 
@@ -76,7 +79,8 @@ public:
 
     void CheckFolder(const QString &modRoot, const QString &folder, const QList<fileops::FolderEntry> &files)
     {
-        const QString below = folder.mid(modRoot.size());
+        const QString &below = FBelows.emplace_back(folder.mid(modRoot.size()));
+        const QString foldedBelow = below.toCaseFolded();
         const QString relativeFolder = RelativeFolder(modRoot, folder);
         if (IsDocumentationFolder(relativeFolder))
             return;
@@ -89,42 +93,52 @@ public:
             else if (below.count(u'/') == 1)
                 CheckTopFolder(below.chopped(1));
             CheckLinks(below);
-            Claim(below.chopped(1), below, true);
+            Claim(foldedBelow.chopped(1), {&below, nullptr, true});
         }
         // Folders are checked as folders of the listing (hidden ones are never installed).
         for (const fileops::FolderEntry &entry : files) {
-            const QString path = below + entry.Name;
+            const TClaim claim{&below, &entry.Name, false};
             const QString gameName = IsRemovalMarker(entry.Name) ? RemovalTarget(entry.Name) : entry.Name;
             if (const QString problem = PortableNameProblem(entry.Name); !problem.isEmpty())
-                FOffences.Add(path, problem);
+                FOffences.Add(claim.ModPath(), problem);
             else if (entry.IsLink)
-                FOffences.Add(path, QStringLiteral("it is a symbolic link, and links inside a mod are never followed"));
+                FOffences.Add(claim.ModPath(), QStringLiteral("it is a symbolic link, and links inside a mod are never followed"));
             else if (entry.IsOther)
-                FOffences.Add(path, QStringLiteral("it is neither a regular file nor a folder"));
+                FOffences.Add(claim.ModPath(), QStringLiteral("it is neither a regular file nor a folder"));
             else if (const QString backup = BackupFileName(gameName, FModName); !FitsNameLength(backup))
-                FOffences.Add(path, QStringLiteral("the name of its backup \"%1\" would be longer than the %2 "
+                FOffences.Add(claim.ModPath(), QStringLiteral("the name of its backup \"%1\" would be longer than the %2 "
                                                    "bytes a file name may have")
                                         .arg(backup, QString::number(MaxNameBytes)));
             else if (below.isEmpty())
                 CheckTopFile(entry.Name);
-            Claim(below + gameName, path, false);
+            Claim(foldedBelow + gameName.toCaseFolded(), claim);
         }
     }
+
+    void Reserve(qsizetype entries) { FClaims.reserve(entries); }
 
 private:
     // One game path is written by one entry of the mod: two that differ only in letter case,
     // or a removal marker beside what it removes, would leave the game in a state that
     // depends on the order of the listing. Folders of one name merge.
-    void Claim(const QString &gamePath, const QString &modPath, bool isFolder)
+    // An entry of the mod, its path made only when an offence names it.
+    struct TClaim {
+        const QString *Below; // its folder below the mod folder
+        const QString *Name;  // null for the folder itself
+        bool IsFolder;
+        QString ModPath() const { return Name ? *Below + *Name : *Below; }
+    };
+
+    // key: the game path, case-folded.
+    void Claim(const QString &key, const TClaim &entry)
     {
-        const QString key = gamePath.toCaseFolded();
         const auto claim = FClaims.constFind(key);
         if (claim == FClaims.cend())
-            FClaims.insert(key, {modPath, isFolder});
-        else if (!(isFolder && claim->IsFolder))
-            FOffences.Add(modPath, QStringLiteral("it would write the same game path as \"%1\" (letter case "
-                                                  "and removal markers aside)")
-                                       .arg(claim->ModPath));
+            FClaims.insert(key, entry);
+        else if (!(entry.IsFolder && claim->IsFolder))
+            FOffences.Add(entry.ModPath(), QStringLiteral("it would write the same game path as \"%1\" (letter case "
+                                                          "and removal markers aside)")
+                                               .arg(claim->ModPath()));
     }
 
     void CheckTopFolder(const QString &name)
@@ -146,17 +160,55 @@ private:
     // the mods folder, or the mod would write elsewhere.
     void CheckLinks(const QString &below)
     {
-        const QString real = RealPath(paths::resolveNoCase(FFolders.Game, below));
+        const QString real = RealGameFolder(below).Path;
         if (!paths::isWithin(real, FRealGame))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link leading out of the game folder"));
         else if (paths::isWithin(real, FRealMods))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
     }
 
-    struct TClaim {
-        QString ModPath;
-        bool IsFolder;
+    // Where the game's counterpart of a mod folder really is: its name found without regard to
+    // case, links resolved. Each folder is resolved once from its parent's answer, and each
+    // existing game folder listed once, however many folders of the mod lie below it.
+    struct TRealFolder {
+        QString Path; // ends in "/"
+        bool Exists = false;
     };
+    TRealFolder RealGameFolder(const QString &below)
+    {
+        if (below.isEmpty())
+            return {FRealGame, true};
+        if (const auto known = FRealFolders.constFind(below); known != FRealFolders.cend())
+            return *known;
+        const qsizetype cut = below.lastIndexOf(u'/', below.size() - 2) + 1;
+        const TRealFolder parent = RealGameFolder(below.left(cut));
+        const QString name = below.mid(cut, below.size() - cut - 1);
+        TRealFolder real{parent.Path + name + u'/', false};
+        if (parent.Exists) {
+            auto listing = FListings.find(parent.Path);
+            if (listing == FListings.end())
+                listing = FListings.insert(parent.Path, paths::FolderNames(parent.Path));
+            const QString actual = listing->resolve(name);
+            if (listing->contains(actual)) {
+                const QString found = parent.Path + actual;
+                real.Path = found + u'/';
+                switch (filestat::of(found).Type) {
+                case filestat::Facts::Folder:
+                    real.Exists = true;
+                    break;
+                case filestat::Facts::Missing:
+                case filestat::Facts::Regular:
+                    break;
+                default: // a link, followed to where it leads, or something unusual
+                    real.Path = RealPath(real.Path);
+                    real.Exists = QFileInfo(found).isDir();
+                    break;
+                }
+            }
+        }
+        FRealFolders.insert(below, real);
+        return real;
+    }
 
     const TModFolders &FFolders;
     const QString FModName;
@@ -164,7 +216,10 @@ private:
     const QString FModsName;
     const QString FRealGame;
     const QString FRealMods;
+    std::deque<QString> FBelows;    // each checked folder below the mod folder; claims point here
     QHash<QString, TClaim> FClaims; // case-folded game path -> the first entry that writes it
+    QHash<QString, TRealFolder> FRealFolders;    // mod folder below the mod -> game counterpart
+    QHash<QString, paths::FolderNames> FListings; // real game folder -> its entries
 };
 
 // The mod's own name: the name rule, and no case twin of an activated mod.
@@ -202,6 +257,10 @@ void CheckModTree(const TModFolders &folders, const QString &modName, const QStr
     TOffences offences;
     TTreeCheck check(folders, modName, offences);
     const QString modRoot = modTree.Folders.value(0);
+    qsizetype entries = modTree.Folders.size();
+    for (const QList<fileops::FolderEntry> &files : modTree.Files)
+        entries += files.size();
+    check.Reserve(entries);
     for (qsizetype i = 0; i < modTree.Folders.size(); ++i)
         check.CheckFolder(modRoot, modTree.Folders.at(i), modTree.Files.at(i));
     offences.RaiseIfAny(modName);

@@ -64,7 +64,7 @@ public:
             step.GamePath = GameRelative(game.Path);
             FJournal.Add(step);
             Must(fileops::makePath(game.Path), QStringLiteral("create the folder"), game.Path);
-            game.Missing = false;
+            game.Created();
             Completed(step.LogLine);
         }
         if (files.isEmpty())
@@ -94,8 +94,7 @@ public:
             FJournal.Add(steps);
             for (qsizetype i = first; i < end; ++i)
                 FProgress.Step();
-            for (const TPlanned &planned : std::as_const(FPlanned))
-                Make(planned);
+            MakePlanned();
         }
     }
 
@@ -169,21 +168,32 @@ private:
         FPlanned.append(std::move(planned));
     }
 
-    void Make(const TPlanned &planned)
+    // Makes the planned steps: the moves here, in order, the copies as one batch on the pool.
+    // A step's backup is moved before its copy is queued.
+    void MakePlanned()
     {
-        const TJournalStep &step = planned.Step;
-        if (step.BackupMade)
-            MustMove(planned.GamePath, planned.BackupPath);
-        if (planned.ModFile.isEmpty()) {
-            Completed(step.LogLine);
-            return;
+        QList<TCopyPool::TCopy> copies;
+        for (const TPlanned &planned : std::as_const(FPlanned)) {
+            const TJournalStep &step = planned.Step;
+            if (step.BackupMade)
+                MustMove(planned.GamePath, planned.BackupPath);
+            if (planned.ModFile.isEmpty()) {
+                FWaiting.push_back({step.LogLine, -1, {}, {}, false});
+                continue;
+            }
+            // Where nothing stands any more (or ever stood) the copy is written in place: the
+            // journal says so, and a copy cut short is removed by the roll-back. A file that
+            // stays to be replaced (an older backup of its name was kept) is replaced whole by
+            // a rename.
+            const bool replaces = step.GameExisted && !step.BackupMade;
+            copies.append({planned.ModFile, planned.GamePath, replaces});
+            FWaiting.push_back({step.LogLine, FSubmitted, planned.ModFile, planned.GamePath, step.GameExisted});
         }
-        // Where nothing stands any more (or ever stood) the copy is written in place: the
-        // journal says so, and a copy cut short is removed by the roll-back. A file that stays
-        // to be replaced (an older backup of its name was kept) is replaced whole by a rename.
-        const bool replaces = step.GameExisted && !step.BackupMade;
-        const long ticket = FPool.Submit(planned.ModFile, planned.GamePath, replaces);
-        FWaiting.push_back({step.LogLine, ticket, planned.ModFile, planned.GamePath, step.GameExisted});
+        if (!copies.isEmpty()) {
+            const long ticket = FPool.Submit(std::move(copies));
+            Q_ASSERT(ticket == FSubmitted);
+            ++FSubmitted;
+        }
         LogWhenFull();
     }
 
@@ -194,32 +204,43 @@ private:
         LogWhenFull();
     }
 
-    // Enough copies under way to keep every worker busy; the older half is logged in one go.
+    // Enough batches under way to keep every worker busy; the older half is logged in one go.
+    // Lines wait in memory only so long: a mod of removals alone is logged as it goes too.
     void LogWhenFull()
     {
-        if (FWaiting.size() > MaxWaiting)
-            LogCompleted(MaxWaiting / 2);
+        if (FSubmitted - FCollected > MaxBatches() || FWaiting.size() > MaxWaitingLines)
+            LogCompleted(MaxBatches() / 2);
     }
+    long MaxBatches() const { return 2 * long(FPool.Workers()) + 2; }
+    static constexpr size_t MaxWaitingLines = 1024;
 
-    // Writes the lines of the oldest steps, waiting for their copies, until at most keep wait;
-    // the lines go in one write, then their facts in another: a fact never names a line the
-    // log does not hold. A failed copy raises here, naming both files.
-    void LogCompleted(size_t keep)
+    // Writes the lines of the oldest steps, waiting for their copies, until at most keep
+    // batches are under way; the lines go in one write, then their facts in another: a fact
+    // never names a line the log does not hold. A failed copy raises here, naming both files.
+    void LogCompleted(long keep)
     {
         QStringList lines;
         QStringList facts;
-        while (FWaiting.size() > keep) {
+        while (!FWaiting.empty()) {
             const TWaiting &oldest = FWaiting.front();
-            if (oldest.Ticket >= 0) {
-                const fileops::Status copied = FPool.Wait(oldest.Ticket);
-                if (!copied)
+            if (oldest.Batch >= 0) {
+                if (oldest.Batch == FCollected) {
+                    if (FSubmitted - FCollected <= keep)
+                        break;
+                    FBatch = FPool.Wait(FCollected++);
+                    FTaken = 0;
+                }
+                // A batch ends early only after a failed copy, which raises here.
+                Q_ASSERT(FTaken < FBatch.size());
+                const TCopyPool::TCopied &copied = FBatch.at(FTaken++);
+                if (!copied.Status)
                     throw QvoraError(FormatMessage(
                         LookupMessage(QStringLiteral("Cannot copy \"%0:s\" to \"%1:s\". %2:s"), QStringLiteral("strCannotCopy")),
-                        {oldest.From, oldest.To, copied.Reason()}));
-                // The copy as it stands now, its modification time taken from the mod file. A
-                // copy that cannot be examined gets no fact: unknown, never "changed".
-                if (const filestat::Facts copy = filestat::of(oldest.To); copy.Type == filestat::Facts::Regular)
-                    facts.append(InstalledFactLine(oldest.LogLine, copy, oldest.GameExisted));
+                        {oldest.From, oldest.To, copied.Status.Reason()}));
+                // The copy as written, its modification time taken from the mod file. A copy
+                // that could not be examined gets no fact: unknown, never "changed".
+                if (copied.Copy.Type == filestat::Facts::Regular)
+                    facts.append(InstalledFactLine(oldest.LogLine, copied.Copy, oldest.GameExisted));
             } else if (ParseLogLine(oldest.LogLine).Kind == lkRemoval) {
                 facts.append(RemovedFactLine(oldest.LogLine));
             }
@@ -241,7 +262,7 @@ private:
         if (!folder.Missing)
             return;
         Must(fileops::makePath(folder.Path), QStringLiteral("create the folder"), folder.Path);
-        folder.Missing = false;
+        folder.Created();
     }
 
     const TModFolders &FFolders;
@@ -257,13 +278,15 @@ private:
 
     struct TWaiting {
         QString LogLine;
-        long Ticket; // the copy's, or -1 for a step already complete
+        long Batch; // the ticket of the copy's batch, or -1 for a step already complete
         QString From;
         QString To;
         bool GameExisted; // a game file stood at To before: its backup is due
     };
-    // Few enough that a failure stops the enable soon and memory stays small.
-    static constexpr size_t MaxWaiting = 64;
+    long FSubmitted = 0; // batches queued on the pool
+    long FCollected = 0; // batches waited for; the last one's outcomes are in FBatch
+    QList<TCopyPool::TCopied> FBatch;
+    qsizetype FTaken = 0; // outcomes of FBatch already logged
     // Files of one folder planned and announced together.
     static constexpr qsizetype ChunkSize = 64;
     QList<TPlanned> FPlanned;

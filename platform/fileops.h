@@ -1,6 +1,8 @@
 #pragma once
 // Single file operations of the activation engine. They report success or the reason of a
 // failure and never raise: the engine decides what a failure means.
+#include "platform/filestat.h"
+
 #include <QFile>
 #include <QHashFunctions>
 #include <QList>
@@ -76,12 +78,15 @@ Status moveFileNoReplace(const QString &from, const QString &to);
 // modification time; uses the kernel's fast copy path where available. The target is
 // written to a temporary name and renamed into place, so a failed or interrupted copy leaves
 // no torn file at the target. Only regular files are copied, never through a symbolic link
-// (refused with Status::Link); opening never blocks.
-Status copyFileReplace(const QString &from, const QString &to);
+// (refused with Status::Link); opening never blocks. With copy given, a successful copy also
+// reports what it left at the target, taken from the open file once written, which spares the
+// caller a look at the path (Unreadable when the file could not be examined).
+Status copyFileReplace(const QString &from, const QString &to, filestat::Facts *copy = nullptr);
 // Copies a file to a target that must not exist yet (EEXIST otherwise), written in place:
 // for callers that have recorded beforehand that nothing stood there, so that a copy cut
-// short is known to be theirs and removed. It spares the rename of copyFileReplace.
-Status copyFileNew(const QString &from, const QString &to);
+// short is known to be theirs and removed. It spares the rename of copyFileReplace. copy as
+// for copyFileReplace.
+Status copyFileNew(const QString &from, const QString &to, filestat::Facts *copy = nullptr);
 // Told the bytes written since its last call while a long copy runs; returning false stops
 // the copy.
 using CopyProgress = std::function<bool(qint64 bytes)>;

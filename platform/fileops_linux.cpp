@@ -497,11 +497,6 @@ QString copyTempName(const QString &to)
     return to.left(slash + 1) + QStringLiteral(".qvora-part-") + QString::fromLatin1(hash.toHex().left(16));
 }
 
-Status copyFileReplace(const QString &from, const QString &to)
-{
-    return copyFileReplace(from, to, CopyProgress());
-}
-
 Status renameNoReplace(const QString &from, const QString &to)
 {
     if (const int injected = faulthook::beforeChange(faulthook::Other))
@@ -525,8 +520,10 @@ Status copyLink(const QString &from, const QString &to)
 namespace {
 
 // Writes a complete copy of the regular file from to target, opened with openFlags (O_CREAT
-// and O_WRONLY added); on failure what was written is removed again.
-Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags, const CopyProgress &progress)
+// and O_WRONLY added); on failure what was written is removed again. copy, when given, gets
+// the written file's facts.
+Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags, const CopyProgress &progress,
+                   filestat::Facts *copy = nullptr)
 {
     struct stat st;
     Status status;
@@ -549,6 +546,15 @@ Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags,
     }
     bool ok = writeCopy(in, out, st, progress, created);
     int error = ok ? 0 : errno;
+    if (ok && copy) {
+        struct stat written;
+        if (::fstat(out, &written) == 0) {
+            *copy = filestat::of(written);
+        } else {
+            copy->Type = filestat::Facts::Unreadable;
+            copy->Error = errno;
+        }
+    }
     if (::close(out) != 0 && ok) {
         ok = false;
         error = errno;
@@ -561,12 +567,10 @@ Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags,
     return {};
 }
 
-} // namespace
-
-Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
+Status replaceByCopy(const QString &from, const QString &to, const CopyProgress &progress, filestat::Facts *copy)
 {
     const QByteArray temp = encoded(copyTempName(to));
-    const Status written = writeCopyTo(from, temp, O_TRUNC | O_NOFOLLOW, progress);
+    const Status written = writeCopyTo(from, temp, O_TRUNC | O_NOFOLLOW, progress, copy);
     if (!written)
         return written;
     // rename replaces the target entry itself: a link standing there is never followed.
@@ -578,9 +582,21 @@ Status copyFileReplace(const QString &from, const QString &to, const CopyProgres
     return {};
 }
 
-Status copyFileNew(const QString &from, const QString &to)
+} // namespace
+
+Status copyFileReplace(const QString &from, const QString &to, filestat::Facts *copy)
 {
-    return writeCopyTo(from, encoded(to), O_EXCL, CopyProgress());
+    return replaceByCopy(from, to, CopyProgress(), copy);
+}
+
+Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
+{
+    return replaceByCopy(from, to, progress, nullptr);
+}
+
+Status copyFileNew(const QString &from, const QString &to, filestat::Facts *copy)
+{
+    return writeCopyTo(from, encoded(to), O_EXCL, CopyProgress(), copy);
 }
 
 Status deleteFile(const QString &path)

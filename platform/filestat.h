@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct stat;
+
 namespace filestat {
 
 struct Facts {
@@ -27,5 +29,7 @@ struct Facts {
 };
 
 Facts of(const QString &path);
+// The same from what an lstat or fstat reported.
+Facts of(const struct stat &st);
 
 } // namespace filestat

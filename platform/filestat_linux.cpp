@@ -18,6 +18,12 @@ Facts of(const QString &path)
         }
         return facts;
     }
+    return of(st);
+}
+
+Facts of(const struct stat &st)
+{
+    Facts facts;
     facts.Type = S_ISREG(st.st_mode) ? Facts::Regular : S_ISDIR(st.st_mode) ? Facts::Folder : Facts::Other;
     facts.Size = qint64(st.st_size);
     facts.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
