@@ -102,7 +102,7 @@ FolderNames::FolderNames(const QString &folder)
 {
     QStringList names;
     fileops::readNames(folder, names);
-    FByFolded.reserve(names.size());
+    FFirst.reserve(names.size());
     for (const QString &name : names)
         add(name);
 }
@@ -143,34 +143,58 @@ void LazyFolderNames::remove(const QString &name)
 
 QString FolderNames::resolve(const QString &name) const
 {
-    const auto it = FByFolded.constFind(name.toCaseFolded());
-    if (it == FByFolded.cend() || it->contains(name))
+    const QString folded = name.toCaseFolded();
+    const auto first = FFirst.constFind(folded);
+    if (first == FFirst.cend() || *first == name)
         return name;
-    return it->first();
+    if (const auto others = FOthers.constFind(folded); others != FOthers.cend() && others->contains(name))
+        return name;
+    return *first;
 }
 
 bool FolderNames::contains(const QString &name) const
 {
-    return FByFolded.contains(name.toCaseFolded());
+    return FFirst.contains(name.toCaseFolded());
 }
 
 void FolderNames::add(const QString &name)
 {
-    QStringList &names = FByFolded[name.toCaseFolded()];
-    const auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at == names.end() || *at != name)
-        names.insert(at, name);
+    const QString folded = name.toCaseFolded();
+    const auto first = FFirst.find(folded);
+    if (first == FFirst.end()) {
+        FFirst.insert(folded, name);
+        return;
+    }
+    if (*first == name)
+        return;
+    // Another spelling of a name already there: the first in code-point order stays in front.
+    QString other = name;
+    if (name < *first)
+        std::swap(other, *first);
+    QStringList &others = FOthers[folded];
+    const auto at = std::lower_bound(others.begin(), others.end(), other);
+    if (at == others.end() || *at != other)
+        others.insert(at, other);
 }
 
 void FolderNames::remove(const QString &name)
 {
     const QString folded = name.toCaseFolded();
-    const auto it = FByFolded.find(folded);
-    if (it == FByFolded.end())
+    const auto first = FFirst.find(folded);
+    if (first == FFirst.end())
         return;
-    it->removeOne(name);
-    if (it->isEmpty())
-        FByFolded.erase(it);
+    const auto others = FOthers.find(folded);
+    if (*first != name) {
+        if (others != FOthers.end())
+            others->removeOne(name);
+    } else if (others == FOthers.end()) {
+        FFirst.erase(first);
+        return;
+    } else {
+        *first = others->takeFirst();
+    }
+    if (others != FOthers.end() && others->isEmpty())
+        FOthers.erase(others);
 }
 
 } // namespace paths

@@ -45,7 +45,10 @@ public:
     void remove(const QString &name);
 
 private:
-    QHash<QString, QStringList> FByFolded; // case-folded name -> names, in code-point order
+    // Case-folded name -> the first of its spellings in code-point order. Folders rarely hold
+    // two spellings of one name, so the others are kept apart, in code-point order too.
+    QHash<QString, QString> FFirst;
+    QHash<QString, QStringList> FOthers;
 };
 
 // FolderNames of one folder, listed only when a name is not found as spelled: a folder of

@@ -18,6 +18,7 @@ private slots:
     void resolveNoCase_data();
     void resolveNoCase();
     void folderNames();
+    void folderNamesSpellings();
     void staysInside_data();
     void staysInside();
     void isWithin_data();
@@ -109,6 +110,27 @@ void TestPaths::folderNames()
     names.remove(QStringLiteral("Level1.dat"));
     QVERIFY(!names.contains(QStringLiteral("level1.dat")));
     QVERIFY(!paths::FolderNames(FBase + QStringLiteral("missing/")).contains(QStringLiteral("x")));
+}
+
+// Several spellings of one name in a folder: an exact match wins, else the first in code-point
+// order, however the spellings came and went.
+void TestPaths::folderNamesSpellings()
+{
+    paths::FolderNames names;
+    for (const char *name : {"ab", "Ab", "AB", "Ab"})
+        names.add(QString::fromLatin1(name));
+    QCOMPARE(names.resolve(QStringLiteral("aB")), QStringLiteral("AB"));
+    QCOMPARE(names.resolve(QStringLiteral("ab")), QStringLiteral("ab"));
+    QCOMPARE(names.resolve(QStringLiteral("Ab")), QStringLiteral("Ab"));
+    names.remove(QStringLiteral("AB"));
+    QCOMPARE(names.resolve(QStringLiteral("aB")), QStringLiteral("Ab"));
+    names.remove(QStringLiteral("ab"));
+    QCOMPARE(names.resolve(QStringLiteral("aB")), QStringLiteral("Ab"));
+    names.remove(QStringLiteral("Ab"));
+    QVERIFY(!names.contains(QStringLiteral("ab")));
+    QCOMPARE(names.resolve(QStringLiteral("aB")), QStringLiteral("aB"));
+    names.add(QStringLiteral("aB"));
+    QCOMPARE(names.resolve(QStringLiteral("AB")), QStringLiteral("aB"));
 }
 
 void TestPaths::staysInside_data()
