@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
+#include "platform/faulthook.h"
 #include "platform/ini.h"
 
 #include <QElapsedTimer>
@@ -361,11 +362,14 @@ void TestActivation::disableAllWithoutLogsAtScale()
         fx->dialogs.answers << TDialogs::anYes;
     QElapsedTimer timer;
     timer.start();
+    const long changesBefore = faulthook::changesCounted();
     QCOMPARE(DisableAll(), 0);
-    const qint64 ms = timer.elapsed();
-    qInfo("DisableAll of %d mods without install log, each confirmed: %lld ms", count, ms);
-    // One record rewrite per mod would take minutes here.
-    QVERIFY2(ms < 30000, qPrintable(QString("took %1 ms").arg(ms)));
+    const long changes = faulthook::changesCounted() - changesBefore;
+    qInfo("DisableAll of %d mods without install log, each confirmed: %lld ms, %ld file operations", count,
+          timer.elapsed(), changes);
+    // One line of the command's commit list per mod and one rewrite of the record at the end;
+    // a record rewrite per mod (three operations or more each) would take minutes here.
+    QVERIFY2(changes <= count + 16, qPrintable(QString("%1 file operations").arg(changes)));
     QCOMPARE(fx->dialogs.shown.size(), count);
     QVERIFY(fx->dialogs.shown.first().text.contains(QString("\"Gone %1\"").arg(count)));
     QVERIFY(fx->dialogs.shown.last().text.contains("\"Gone 1\""));
