@@ -17,12 +17,19 @@ TCopyPool::TCopyPool(int workers) : FPool(workers > 1 ? workers : 0)
 {
 }
 
+TCopyPool::~TCopyPool()
+{
+    FStopping = true;
+}
+
 long TCopyPool::Submit(QList<TCopy> copies)
 {
     QList<TCopied> &results = FResults.emplace_back();
-    return FPool.Submit([&results, copies = std::move(copies)] {
+    return FPool.Submit([this, &results, copies = std::move(copies)] {
         results.reserve(copies.size());
         for (const TCopy &copy : copies) {
+            if (FStopping)
+                return;
             TCopied &copied = results.emplace_back();
             copied.Status = copy.Replace ? fileops::copyFileReplace(copy.From, copy.To, &copied.Copy)
                                          : fileops::copyFileNew(copy.From, copy.To, &copied.Copy);

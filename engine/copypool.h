@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 
 class TCopyPool {
@@ -21,6 +22,9 @@ public:
     static int DefaultWorkers();
 
     explicit TCopyPool(int workers = DefaultWorkers());
+    // Batches under way stop after the copy each is making: a roll-back waits for one file
+    // per worker, not for the rest of a folder.
+    ~TCopyPool();
     TCopyPool(const TCopyPool &) = delete;
     TCopyPool &operator=(const TCopyPool &) = delete;
 
@@ -52,6 +56,7 @@ private:
     // element, which stays in place while the deque grows at its back.
     std::deque<QList<TCopied>> FResults;
     long FCollected = 0;
+    std::atomic<bool> FStopping = false;
     // Declared last: it is left first, finishing the copies it started while their outcomes
     // still have somewhere to go.
     TWorkerPool FPool;

@@ -1,5 +1,7 @@
 #include "engine/folderindex.h"
 
+#include "platform/fileops.h"
+
 TListedFolder &TFolderIndex::Find(const QString &relative)
 {
     const QString key = relative.toCaseFolded();
@@ -12,6 +14,10 @@ TListedFolder &TFolderIndex::Find(const QString &relative)
     if (parent.Missing) {
         folder.Path = parent.Path + name + u'/';
         folder.Missing = true;
+    } else if (fileops::entryExists(parent.Path + name)) {
+        // Standing there as spelled: no listing needed, and a folder that may be searched but
+        // not listed is not taken for missing.
+        folder.Path = parent.Path + name + u'/';
     } else {
         const QString actual = parent.Names().resolve(name);
         folder.Path = parent.Path + actual + u'/';

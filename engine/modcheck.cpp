@@ -185,25 +185,32 @@ private:
         const QString name = below.mid(cut, below.size() - cut - 1);
         TRealFolder real{parent.Path + name + u'/', false};
         if (parent.Exists) {
-            auto listing = FListings.find(parent.Path);
-            if (listing == FListings.end())
-                listing = FListings.insert(parent.Path, paths::FolderNames(parent.Path));
-            const QString actual = listing->resolve(name);
-            if (listing->contains(actual)) {
-                const QString found = parent.Path + actual;
-                real.Path = found + u'/';
-                switch (filestat::of(found).Type) {
-                case filestat::Facts::Folder:
-                    real.Exists = true;
-                    break;
-                case filestat::Facts::Missing:
-                case filestat::Facts::Regular:
-                    break;
-                default: // a link, followed to where it leads, or something unusual
-                    real.Path = RealPath(real.Path);
-                    real.Exists = QFileInfo(found).isDir();
-                    break;
-                }
+            // The exact spelling first, by a look at that one name: a folder that may be
+            // searched but not listed still shows what stands in it. Other spellings need the
+            // parent's listing.
+            QString actual = name;
+            filestat::Facts standing = filestat::of(parent.Path + name);
+            if (standing.Type == filestat::Facts::Missing) {
+                auto listing = FListings.find(parent.Path);
+                if (listing == FListings.end())
+                    listing = FListings.insert(parent.Path, paths::FolderNames(parent.Path));
+                actual = listing->resolve(name);
+                if (actual != name && listing->contains(actual))
+                    standing = filestat::of(parent.Path + actual);
+            }
+            const QString found = parent.Path + actual;
+            real.Path = found + u'/';
+            switch (standing.Type) {
+            case filestat::Facts::Folder:
+                real.Exists = true;
+                break;
+            case filestat::Facts::Missing:
+            case filestat::Facts::Regular:
+                break;
+            default: // a link, followed to where it leads, or something unusual
+                real.Path = RealPath(real.Path);
+                real.Exists = QFileInfo(found).isDir();
+                break;
             }
         }
         FRealFolders.insert(below, real);

@@ -208,7 +208,9 @@ private:
     // Lines wait in memory only so long: a mod of removals alone is logged as it goes too.
     void LogWhenFull()
     {
-        if (FSubmitted - FCollected > MaxBatches() || FWaiting.size() > MaxWaitingLines)
+        if (FWaiting.size() > MaxWaitingLines)
+            LogCompleted(0);
+        else if (FSubmitted - FCollected > MaxBatches())
             LogCompleted(MaxBatches() / 2);
     }
     long MaxBatches() const { return 2 * long(FPool.Workers()) + 2; }

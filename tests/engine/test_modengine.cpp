@@ -4,6 +4,7 @@
 #include "engine/modengine.h"
 #include "platform/collate.h"
 #include "platform/textfile.h"
+#include "support/permissions.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +148,7 @@ private slots:
     void refusedMods();
     void refusalCountsTheRest();
     void gameLinks();
+    void gameFolderNotListable();
     void namesFromTheRecordNeverLeadOut();
     void readOnlyInstalledFileDeleted();
     void userFileKeepsCreatedFolder();
@@ -461,6 +464,36 @@ void TestModEngine::gameLinks()
     QCOMPARE(QFileInfo(game.Folders.Game + "data/dangling.dat").symLinkTarget(), game.Base + "nowhere");
     QVERIFY(!QFileInfo::exists(game.Folders.Game + "inner/x.txt"));
     QVERIFY(game.BackupTree().isEmpty());
+}
+
+// A game folder that may be searched but not listed: what stands in it is still found by its
+// exact name. A link there leading out is refused, and a folder already there is not logged as
+// made by the mod (the disable would remove it).
+void TestModEngine::gameFolderNotListable()
+{
+    TGame game;
+    QVERIFY(QDir().mkpath(game.Base + "outside"));
+    const QString locked = game.Folders.Game + "locked";
+    game.Put(game.Folders.Game, {{"locked/kept/", ""}});
+    QVERIFY(QFile::link(game.Base + "outside", locked + "/out"));
+    game.Put(game.Folders.ModFolder("Out"), {{"locked/out/x.txt", "mod"}});
+    game.Put(game.Folders.ModFolder("In"), {{"locked/kept/x.txt", "mod"}});
+    const TPermissionsEnforced enforced;
+    QVERIFY(QFile::setPermissions(locked, QFile::WriteOwner | QFile::ExeOwner));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (TPermissionsEnforced::OpensFor(locked, O_RDONLY | O_DIRECTORY))
+        QSKIP("Permissions do not stop this user from reading folders.");
+
+    QVERIFY(ErrorOf([&] { CheckModTree(game.Folders, "Out", {}); }));
+    QVERIFY(!ErrorOf([&] { CheckModTree(game.Folders, "In", {}); }));
+    game.Install("In");
+    QCOMPARE(game.Log("In"), QByteArray("locked\\kept\\x.txt\r\n"));
+    game.Uninstall("In");
+    QVERIFY(QFileInfo(locked + "/kept").isDir());
+    QVERIFY(!QFileInfo::exists(locked + "/kept/x.txt"));
+    QVERIFY(QDir(game.Base + "outside").isEmpty());
 }
 
 void TestModEngine::namesFromTheRecordNeverLeadOut()
