@@ -66,8 +66,42 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFol
     return ScanModConflicts(folders, ReadFolderTree(paths::withTrailingSlash(modFolder)), loggedMods);
 }
 
+// The logs read so far, and for each path the mods whose logs hold it, in the order the logs
+// were taken in: the order of the logged mods, since they are taken in that order and a mod
+// enabled later is logged after them. A scan then costs a look-up per path of the new mod,
+// however many mods are active.
 struct TLogIndexCache::Impl {
     QHash<QString, TLogIndex> Logs; // by mod name as logged
+    QHash<QString, QStringList> FolderOwners;
+    QHash<QString, QStringList> FileOwners;
+
+    void Add(TLogIndex index)
+    {
+        for (const QString &folder : std::as_const(index.Folders))
+            FolderOwners[folder].append(index.ModName);
+        for (const QString &file : std::as_const(index.Files))
+            FileOwners[file].append(index.ModName);
+        Logs.insert(index.ModName, std::move(index));
+    }
+    void Drop(const QString &modName)
+    {
+        const auto log = Logs.constFind(modName);
+        if (log == Logs.cend())
+            return;
+        const auto forget = [&](QHash<QString, QStringList> &owners, const QSet<QString> &paths) {
+            for (const QString &path : paths) {
+                const auto it = owners.find(path);
+                if (it == owners.end())
+                    continue;
+                it->removeOne(modName);
+                if (it->isEmpty())
+                    owners.erase(it);
+            }
+        };
+        forget(FolderOwners, log->Folders);
+        forget(FileOwners, log->Files);
+        Logs.erase(log);
+    }
 };
 
 TLogIndexCache::TLogIndexCache() : d(std::make_unique<Impl>()) {}
@@ -76,7 +110,7 @@ TLogIndexCache::~TLogIndexCache() = default;
 
 void TLogIndexCache::Drop(const QString &modName)
 {
-    d->Logs.remove(modName);
+    d->Drop(modName);
 }
 
 bool TLogIndexCache::Holds(const QString &modName) const
@@ -87,17 +121,13 @@ bool TLogIndexCache::Holds(const QString &modName) const
 TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &modTree,
                                const QStringList &loggedMods, TLogIndexCache *cache)
 {
-    QList<TLogIndex> logs;
+    TLogIndexCache own;
+    TLogIndexCache::Impl &logs = *(cache ? cache : &own)->d;
     for (const QString &modName : loggedMods) {
-        if (!cache) {
-            logs.append(ReadLogIndex(folders, modName));
-            continue;
-        }
-        auto known = cache->d->Logs.find(modName);
-        if (known == cache->d->Logs.end())
-            known = cache->d->Logs.insert(modName, ReadLogIndex(folders, modName));
-        logs.append(*known);
+        if (!logs.Logs.contains(modName))
+            logs.Add(ReadLogIndex(folders, modName));
     }
+    static const QStringList none;
     const QString alreadyAdded = LookupMessage(
         QStringLiteral("Folder \"%0:s\" has already been added by the \"%1:s\" mod."),
         QStringLiteral("strAlreadyAdded"));
@@ -126,19 +156,18 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
         if (IsDocumentationFolder(relativeFolder))
             continue;
         const QString foldedFolder = relativeFolder.toCaseFolded();
-        for (const TLogIndex &log : logs) {
-            if (log.Folders.contains(foldedFolder))
-                conflicts.append({relativeFolder.chopped(1), log.ModName, true});
-        }
+        for (const QString &owner : logs.FolderOwners.value(foldedFolder, none))
+            conflicts.append({relativeFolder.chopped(1), owner, true});
         for (const fileops::FolderEntry &file : modTree.Files.at(i)) {
             const QString &name = file.Name;
             const bool marker = IsRemovalMarker(name);
             const QString compared = marker ? RemovalTarget(name) : name;
             const QString key = (relativeFolder + compared).toCaseFolded();
-            for (const TLogIndex &log : logs) {
-                if (!log.Files.contains(key))
-                    continue;
-                TConflict conflict{compared, log.ModName};
+            const auto owners = logs.FileOwners.constFind(key);
+            if (owners == logs.FileOwners.cend())
+                continue;
+            for (const QString &owner : *owners) {
+                TConflict conflict{compared, owner};
                 if (!marker) {
                     conflict.Compared = modFiles.size();
                     modFiles.append(modTree.Folders.at(i) + name);

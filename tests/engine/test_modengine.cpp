@@ -801,7 +801,7 @@ void TestModEngine::scanCacheWithinOneCommand()
     // (its mod disabled and enabled again) included.
     TGame game;
     WriteBytes(game.Folders.InstallLog("A"), "data\\x.dat\r\n");
-    WriteBytes(game.Folders.InstallLog("C"), "data\\y.dat\r\n");
+    WriteBytes(game.Folders.InstallLog("C"), "data\\y.dat\r\ndata\\x.dat\r\n");
     game.Put(game.Folders.ModFolder("B"), {{"data/x.dat", "x"}, {"data/y.dat", "y"}, {"data/z.dat", "z"}});
     const TFolderTree tree = ReadFolderTree(game.Folders.ModFolder("B"));
     const auto fresh = [&](const QStringList &logged) { return ScanModConflicts(game.Folders, tree, logged).Report; };
@@ -809,10 +809,13 @@ void TestModEngine::scanCacheWithinOneCommand()
     QCOMPARE(ScanModConflicts(game.Folders, tree, {"A"}, &cache).Report, fresh({"A"}));
     QCOMPARE(ScanModConflicts(game.Folders, tree, {"A", "C"}, &cache).Report, fresh({"A", "C"}));
     cache.Drop("A");
-    WriteBytes(game.Folders.InstallLog("A"), "data\\z.dat\r\n");
+    WriteBytes(game.Folders.InstallLog("A"), "data\\z.dat\r\ndata\\x.dat\r\n");
     const QString report = ScanModConflicts(game.Folders, tree, {"C", "A"}, &cache).Report;
     QCOMPARE(report, fresh({"C", "A"}));
-    QVERIFY(report.contains("z.dat") && !report.contains("x.dat"));
+    QVERIFY(report.contains("z.dat"));
+    // A path that several logs hold is reported in the order of the logged mods.
+    const qsizetype byC = report.indexOf("\"x.dat\" has already been altered by the \"C\"");
+    QVERIFY2(byC >= 0 && byC < report.indexOf("\"x.dat\" has already been altered by the \"A\""), qPrintable(report));
 }
 
 void TestModEngine::parallelCopiesKeepStepOrder()
