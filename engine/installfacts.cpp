@@ -117,10 +117,12 @@ TInstallFacts ReadInstallFacts(const TModFolders &folders, const QString &modNam
                                          "ever writes one. Nothing has been changed."),
                           QStringLiteral("strFactsTooLarge")),
             {path}));
-    const QByteArray bytes = file.read(MaxFactsBytes + 1);
+    // As much as the file held when its size was checked: a buffer of the largest size
+    // allowed would cost far more than most of these small files.
+    const QByteArray bytes = file.read(file.size());
     if (file.error() != QFileDevice::NoError)
         throw QvoraError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    const QStringList lines = textfile::splitLines(textfile::decode(bytes.left(MaxFactsBytes)));
+    const QStringList lines = textfile::splitLines(textfile::decode(bytes));
     if (lines.isEmpty() || lines.first() != Header)
         Refuse(path, lines.value(0), QStringLiteral("it is not the header \"%1\"").arg(Header));
     for (qsizetype i = 1; i < lines.size(); ++i)
