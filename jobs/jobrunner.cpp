@@ -3,6 +3,7 @@
 #include "base/error.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,8 @@ struct TAnswer {
 } // namespace
 
 // Reports are coalesced: the runner's thread is told once and then takes the latest one, so a
-// job that reports per file costs the window one update per turn of its event loop.
+// job that reports per file costs the window one update per turn of its event loop, and at
+// most one per ReportInterval.
 void TJobContext::Progress(qint64 done, qint64 total) const
 {
     {
@@ -97,11 +99,22 @@ void TJobRunner::PostReport()
 {
     if (FReportPosted.exchange(true))
         return;
-    QMetaObject::invokeMethod(this, [this] { DeliverReport(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { DeliverSoon(); }, Qt::QueuedConnection);
+}
+
+// Until the report is delivered, later ones only update it: nothing more is posted.
+void TJobRunner::DeliverSoon()
+{
+    const qint64 since = FLastDelivery.isValid() ? FLastDelivery.elapsed() : ReportInterval;
+    if (since >= ReportInterval)
+        DeliverReport();
+    else
+        QTimer::singleShot(int(ReportInterval - since), this, [this] { DeliverReport(); });
 }
 
 void TJobRunner::DeliverReport()
 {
+    FLastDelivery.start();
     TReport report;
     {
         const std::lock_guard lock(FReportMutex);

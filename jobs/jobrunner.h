@@ -6,6 +6,7 @@
 // job, and the window never waits in a nested event loop.
 #include "base/error.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -90,6 +91,7 @@ private:
     };
     void StartNext();
     void PostReport();
+    void DeliverSoon();
     void DeliverReport();
     void WorkerLoop();
     void Finish(const TJobOutcome &outcome);
@@ -121,5 +123,10 @@ private:
     std::mutex FReportMutex;
     TReport FReport;
     std::atomic<bool> FReportPosted{false};
+    // Reports reach the runner's thread at most once per interval: a job that reports for each
+    // of thousands of mods would otherwise wake that thread thousands of times, each a repaint,
+    // taking a core from the job on a small machine.
+    static constexpr qint64 ReportInterval = 20; // ms
+    QElapsedTimer FLastDelivery; // on the runner's thread only
     std::thread FWorker;
 };
