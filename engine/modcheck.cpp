@@ -1,6 +1,7 @@
 #include "engine/modcheck.h"
 
 #include "engine/allfilesiterator.h"
+#include "engine/folderindex.h"
 #include "engine/installlog.h"
 #include "engine/modname.h"
 #include "i18n/format.h"
@@ -73,7 +74,7 @@ public:
     TTreeCheck(const TModFolders &folders, const QString &modName, TOffences &offences)
         : FFolders(folders), FModName(modName), FOffences(offences),
           FModsName(QFileInfo(folders.Mods.chopped(1)).fileName()),
-          FRealGame(RealPath(folders.Game)), FRealMods(RealPath(folders.Mods))
+          FRealGame(RealPath(folders.Game)), FRealMods(RealPath(folders.Mods)), FGameFolders(folders.Game)
     {
     }
 
@@ -182,25 +183,13 @@ private:
             return *known;
         const qsizetype cut = below.lastIndexOf(u'/', below.size() - 2) + 1;
         const TRealFolder parent = RealGameFolder(below.left(cut));
-        const QString name = below.mid(cut, below.size() - cut - 1);
-        TRealFolder real{parent.Path + name + u'/', false};
-        if (parent.Exists) {
-            // The exact spelling first, by a look at that one name: a folder that may be
-            // searched but not listed still shows what stands in it. Other spellings need the
-            // parent's listing.
-            QString actual = name;
-            filestat::Facts standing = filestat::of(parent.Path + name);
-            if (standing.Type == filestat::Facts::Missing) {
-                auto listing = FListings.find(parent.Path);
-                if (listing == FListings.end())
-                    listing = FListings.insert(parent.Path, paths::FolderNames(parent.Path));
-                actual = listing->resolve(name);
-                if (actual != name && listing->contains(actual))
-                    standing = filestat::of(parent.Path + actual);
-            }
-            const QString found = parent.Path + actual;
+        TRealFolder real{parent.Path + below.mid(cut), false};
+        // Spelled as the game folder has it (the index looks at the name as spelled first).
+        const TListedFolder &listed = FGameFolders.Find(below);
+        if (parent.Exists && !listed.Missing) {
+            const QString found = parent.Path + listed.Path.section(u'/', -2, -2);
             real.Path = found + u'/';
-            switch (standing.Type) {
+            switch (filestat::of(found).Type) {
             case filestat::Facts::Folder:
                 real.Exists = true;
                 break;
@@ -225,8 +214,8 @@ private:
     const QString FRealMods;
     std::deque<QString> FBelows;    // each checked folder below the mod folder; claims point here
     QHash<QString, TClaim> FClaims; // case-folded game path -> the first entry that writes it
-    QHash<QString, TRealFolder> FRealFolders;    // mod folder below the mod -> game counterpart
-    QHash<QString, paths::FolderNames> FListings; // real game folder -> its entries
+    QHash<QString, TRealFolder> FRealFolders; // mod folder below the mod -> game counterpart
+    TFolderIndex FGameFolders;
 };
 
 // The mod's own name: the name rule, and no case twin of an activated mod.
