@@ -9,6 +9,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -66,31 +72,55 @@ void appendPaths(const QString &folder, const QList<fileops::FolderEntry> &entri
         paths.append(folder + entry.Name);
 }
 
-// The walk over the growing folder list: each folder's sub-folders are inserted right behind
-// it, which leaves the list in depth-first pre-order. With files given, each folder's files are
-// added to it, one list per folder.
+// A depth-first walk in pre-order: each folder's sub-folders, sorted, come right behind it.
+// Folders are listed in that order too, so the first of two links to one folder in that order
+// is the one entered.
+class TTreeWalk {
+public:
+    TTreeWalk(const QString &path, bool withFiles, FolderLinks links) : FWithFiles(withFiles), FLinks(links)
+    {
+        const QString root = paths::withTrailingSlash(paths::folderOf(path));
+        FileId rootId;
+        if (fileops::folderId(root, rootId) && knownId(rootId))
+            FVisited.insert(rootId);
+        FPending.append(root);
+    }
+
+    // The next folder and, when asked for, its files; false once every folder has been given.
+    bool Next(QString &folder, QList<fileops::FolderEntry> &files)
+    {
+        if (FPending.isEmpty())
+            return false;
+        folder = FPending.takeLast();
+        files.clear();
+        FSubFolders.clear();
+        listFolder(folder, FWithFiles ? &files : nullptr, FSubFolders, &FVisited, FLinks);
+        // A stack: the first sub-folder is taken next.
+        std::move(FSubFolders.rbegin(), FSubFolders.rend(), std::back_inserter(FPending));
+        return true;
+    }
+
+private:
+    const bool FWithFiles;
+    const FolderLinks FLinks;
+    QSet<FileId> FVisited;
+    QStringList FPending;
+    QStringList FSubFolders;
+};
+
 void walkTree(const QString &path, QList<QList<fileops::FolderEntry>> *files, QStringList &folders,
               FolderLinks links = FolderLinks::Enter)
 {
     folders.clear();
-    const QString root = paths::withTrailingSlash(paths::folderOf(path));
-    folders.append(root);
     if (files)
-        *files = {{}};
-    QSet<FileId> visited;
-    FileId rootId;
-    if (fileops::folderId(root, rootId) && knownId(rootId))
-        visited.insert(rootId);
-    QStringList subFolders;
-    for (qsizetype position = 0; position < folders.size(); ++position) {
-        subFolders.clear();
-        listFolder(folders.at(position), files ? &(*files)[position] : nullptr, subFolders, &visited, links);
-        if (!subFolders.isEmpty()) {
-            folders.insert(position + 1, subFolders.size(), QString());
-            std::move(subFolders.begin(), subFolders.end(), folders.begin() + position + 1);
-            if (files)
-                files->insert(position + 1, subFolders.size(), {});
-        }
+        files->clear();
+    TTreeWalk walk(path, files != nullptr, links);
+    QString folder;
+    QList<fileops::FolderEntry> entries;
+    while (walk.Next(folder, entries)) {
+        folders.append(std::move(folder));
+        if (files)
+            files->append(std::move(entries));
     }
 }
 
@@ -144,5 +174,82 @@ TFolderTree ReadFolderTree(const QString &path)
 {
     TFolderTree tree;
     walkTree(path, &tree.Files, tree.Folders, FolderLinks::AsFiles);
+    return tree;
+}
+
+TFolderTree ReadFolderTree(const QString &path, const TEachFolder &each)
+{
+    TFolderTree tree;
+    TTreeWalk walk(path, true, FolderLinks::AsFiles);
+    QString folder;
+    QList<fileops::FolderEntry> files;
+    // The folders of a small tree are read here: a thread would cost more than it saves.
+    constexpr int ReadHere = 8;
+    for (int i = 0; i < ReadHere; ++i) {
+        if (!walk.Next(folder, files))
+            return tree;
+        each(folder, files);
+        tree.Folders.append(std::move(folder));
+        tree.Files.append(std::move(files));
+    }
+
+    // The rest is read on a thread and handed over folder by folder; the deque keeps each
+    // folder in place while more are added behind it.
+    struct {
+        std::mutex Lock;
+        std::condition_variable Ready;
+        std::deque<std::pair<QString, QList<fileops::FolderEntry>>> Read;
+        bool Done = false;
+        bool Stop = false; // the caller gave up (each raised)
+        std::exception_ptr Error;
+    } handOver;
+    std::thread reader([&] {
+        try {
+            QString next;
+            QList<fileops::FolderEntry> nextFiles;
+            while (walk.Next(next, nextFiles)) {
+                const std::lock_guard guard(handOver.Lock);
+                if (handOver.Stop)
+                    break;
+                handOver.Read.emplace_back(std::move(next), std::move(nextFiles));
+                handOver.Ready.notify_one();
+            }
+        } catch (...) {
+            handOver.Error = std::current_exception();
+        }
+        const std::lock_guard guard(handOver.Lock);
+        handOver.Done = true;
+        handOver.Ready.notify_one();
+    });
+    // However each ends, the reader is stopped and waited for before what it writes to goes.
+    const struct TJoin {
+        decltype(handOver) &Shared;
+        std::thread &Reader;
+        ~TJoin()
+        {
+            {
+                const std::lock_guard guard(Shared.Lock);
+                Shared.Stop = true;
+            }
+            Reader.join();
+        }
+    } join{handOver, reader};
+    for (size_t i = 0;; ++i) {
+        const std::pair<QString, QList<fileops::FolderEntry>> *read = nullptr;
+        {
+            std::unique_lock lock(handOver.Lock);
+            handOver.Ready.wait(lock, [&] { return handOver.Read.size() > i || handOver.Done; });
+            if (handOver.Read.size() <= i)
+                break;
+            read = &handOver.Read[i];
+        }
+        each(read->first, read->second);
+    }
+    if (handOver.Error)
+        std::rethrow_exception(handOver.Error);
+    for (auto &[readFolder, readFiles] : handOver.Read) {
+        tree.Folders.append(std::move(readFolder));
+        tree.Files.append(std::move(readFiles));
+    }
     return tree;
 }

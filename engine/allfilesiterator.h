@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 void ListSubFolders(const QString &path, QStringList &list);
 void ListFiles(const QString &mask, QStringList &list);
 void ListFolderTree(const QString &path, QStringList &folders);
@@ -24,3 +26,8 @@ struct TFolderTree {
     QList<QList<fileops::FolderEntry>> Files; // one list per folder
 };
 TFolderTree ReadFolderTree(const QString &path);
+// The same for work that looks at each folder in turn: each folder is handed to each, in order,
+// as soon as it has been read, while the rest of a larger tree is read on another thread. What
+// each raises ends the reading and goes to the caller.
+using TEachFolder = std::function<void(const QString &folder, const QList<fileops::FolderEntry> &files)>;
+TFolderTree ReadFolderTree(const QString &path, const TEachFolder &each);

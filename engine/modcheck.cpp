@@ -240,10 +240,20 @@ void CheckModName(const QString &modName, const QStringList &activated)
 
 } // namespace
 
-void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated)
+TFolderTree CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated)
 {
     CheckModName(modName, activated);
-    CheckModTree(folders, modName, activated, ReadFolderTree(folders.ModFolder(modName)));
+    TOffences offences;
+    TTreeCheck check(folders, modName, offences);
+    QString modRoot;
+    TFolderTree modTree =
+        ReadFolderTree(folders.ModFolder(modName), [&](const QString &folder, const QList<fileops::FolderEntry> &files) {
+            if (modRoot.isEmpty())
+                modRoot = folder;
+            check.CheckFolder(modRoot, folder, files);
+        });
+    offences.RaiseIfAny(modName);
+    return modTree;
 }
 
 void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated,

@@ -23,7 +23,9 @@
 // - it would install into the mods folder (at any letter case) or over the game folder's
 //   "QVORA.ini", or holds a removal marker for either;
 // - a folder it installs into leads out of the game folder through a symbolic link.
-void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated);
+// Returns the mod folder's tree as read and checked: checking each folder overlaps reading the
+// next ones, and what is installed is what was checked.
+TFolderTree CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated);
 // The same over the mod folder's tree as read once by the caller (ReadFolderTree).
 void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated,
                   const TFolderTree &modTree);

@@ -108,10 +108,9 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
 {
     if (!IsAvailable(modName))
         return false;
-    // The mod's tree is read once: what is checked and scanned is what gets installed.
-    const TFolderTree modTree = ReadFolderTree(FFolders.ModFolder(modName));
-    // Refused before anything is touched: bad names, case twins, special files, forbidden places.
-    CheckModTree(FFolders, modName, FLists.Activated, modTree);
+    // The mod's tree is read once: what is checked and scanned is what gets installed. Refused
+    // before anything is touched: bad names, case twins, special files, forbidden places.
+    const TFolderTree modTree = CheckModTree(FFolders, modName, FLists.Activated);
     FProgress.Status(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
     const TConflictScan scan =

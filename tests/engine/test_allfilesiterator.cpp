@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 namespace {
 
 // Creates the entries, folders ending in "/", below base.
@@ -42,6 +44,8 @@ private slots:
     void fileTreeGroupsFilesByFolder();
     void oneLevelListings();
     void linkLoopEnds();
+    void treeHandedOverFolderByFolder_data();
+    void treeHandedOverFolderByFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -128,6 +132,64 @@ void TestAllFilesIterator::linkLoopEnds()
     ListFileTree(FBase + "root/", files, folders);
     QCOMPARE(relativeTo(FBase, folders), QStringList({"root/", "root/a/", "root/b/"}));
     QCOMPARE(relativeTo(FBase, files), QStringList{"root/a/x.txt"});
+}
+
+void TestAllFilesIterator::treeHandedOverFolderByFolder_data()
+{
+    QTest::addColumn<int>("branches");
+    QTest::addColumn<int>("stopAt"); // the folder whose handling raises; -1: none
+    // Each branch holds 4 folders: small trees are read in place, larger ones
+    // on a second thread.
+    QTest::newRow("small tree") << 1 << -1;
+    QTest::newRow("large tree") << 20 << -1;
+    QTest::newRow("raise while reading in place") << 20 << 3;
+    QTest::newRow("raise while the rest is read aside") << 20 << 30;
+}
+
+void TestAllFilesIterator::treeHandedOverFolderByFolder()
+{
+    QFETCH(int, branches);
+    QFETCH(int, stopAt);
+    QStringList entries{"root/top.txt"};
+    for (int i = 0; i < branches; ++i) {
+        const QString branch = QStringLiteral("root/%1Branch%2/").arg(i % 2 ? "b" : "B").arg(i);
+        entries << branch + "f1" << branch + "Sub/f2" << branch + "Sub/deep/F3" << branch + "sub2/";
+    }
+    makeTree(FBase, entries);
+    const TFolderTree expected = ReadFolderTree(FBase + "root/");
+    QCOMPARE(expected.Folders.size(), 1 + 4 * branches);
+
+    QStringList handed;
+    QList<QStringList> handedFiles;
+    const auto each = [&](const QString &folder, const QList<fileops::FolderEntry> &files) {
+        if (handed.size() == stopAt)
+            throw std::runtime_error("stop");
+        handed.append(folder);
+        handedFiles.append(QStringList());
+        for (const fileops::FolderEntry &file : files)
+            handedFiles.last().append(file.Name);
+    };
+    TFolderTree tree;
+    try {
+        tree = ReadFolderTree(FBase + "root/", each);
+        QCOMPARE(stopAt, -1);
+    } catch (const std::runtime_error &) {
+        QCOMPARE(handed.size(), stopAt);
+        QCOMPARE(handed, expected.Folders.mid(0, stopAt));
+        return;
+    }
+    QCOMPARE(handed, expected.Folders);
+    QCOMPARE(tree.Folders, expected.Folders);
+    QCOMPARE(tree.Files.size(), expected.Files.size());
+    for (qsizetype i = 0; i < expected.Files.size(); ++i) {
+        QStringList names;
+        for (const fileops::FolderEntry &file : expected.Files.at(i))
+            names.append(file.Name);
+        QCOMPARE(handedFiles.at(i), names);
+        QCOMPARE(tree.Files.at(i).size(), names.size());
+        for (qsizetype j = 0; j < names.size(); ++j)
+            QCOMPARE(tree.Files.at(i).at(j).Name, names.at(j));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAllFilesIterator)
