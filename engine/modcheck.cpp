@@ -94,8 +94,11 @@ public:
             else if (below.count(u'/') == 1)
                 CheckTopFolder(below.chopped(1));
             CheckLinks(below);
-            Claim(foldedBelow.chopped(1), {&below, nullptr, true});
+            const qsizetype cut = foldedBelow.lastIndexOf(u'/', foldedBelow.size() - 2) + 1;
+            Claim(FClaims[foldedBelow.left(cut)], foldedBelow.sliced(cut).chopped(1), {&below, nullptr, true});
         }
+        TClaims &claims = FClaims[foldedBelow];
+        claims.reserve(claims.size() + files.size());
         // Folders are checked as folders of the listing (hidden ones are never installed).
         for (const fileops::FolderEntry &entry : files) {
             const TClaim claim{&below, &entry.Name, false};
@@ -112,11 +115,9 @@ public:
                                         .arg(backup, QString::number(MaxNameBytes)));
             else if (below.isEmpty())
                 CheckTopFile(entry.Name);
-            Claim(foldedBelow + gameName.toCaseFolded(), claim);
+            Claim(claims, gameName.toCaseFolded(), claim);
         }
     }
-
-    void Reserve(qsizetype entries) { FClaims.reserve(entries); }
 
 private:
     // One game path is written by one entry of the mod: two that differ only in letter case,
@@ -130,12 +131,13 @@ private:
         QString ModPath() const { return Name ? *Below + *Name : *Below; }
     };
 
-    // key: the game path, case-folded.
-    void Claim(const QString &key, const TClaim &entry)
+    // Case-folded name in one folder -> the first entry that writes it.
+    using TClaims = QHash<QString, TClaim>;
+    void Claim(TClaims &claims, const QString &key, const TClaim &entry)
     {
-        const auto claim = FClaims.constFind(key);
-        if (claim == FClaims.cend())
-            FClaims.insert(key, entry);
+        const auto claim = claims.constFind(key);
+        if (claim == claims.cend())
+            claims.insert(key, entry);
         else if (!(entry.IsFolder && claim->IsFolder))
             FOffences.Add(entry.ModPath(), QStringLiteral("it would write the same game path as \"%1\" (letter case "
                                                           "and removal markers aside)")
@@ -213,7 +215,7 @@ private:
     const QString FRealGame;
     const QString FRealMods;
     std::deque<QString> FBelows;    // each checked folder below the mod folder; claims point here
-    QHash<QString, TClaim> FClaims; // case-folded game path -> the first entry that writes it
+    QHash<QString, TClaims> FClaims; // case-folded folder below the mod -> what its entries claim
     QHash<QString, TRealFolder> FRealFolders; // mod folder below the mod -> game counterpart
     TFolderIndex FGameFolders;
 };
@@ -263,10 +265,6 @@ void CheckModTree(const TModFolders &folders, const QString &modName, const QStr
     TOffences offences;
     TTreeCheck check(folders, modName, offences);
     const QString modRoot = modTree.Folders.value(0);
-    qsizetype entries = modTree.Folders.size();
-    for (const QList<fileops::FolderEntry> &files : modTree.Files)
-        entries += files.size();
-    check.Reserve(entries);
     for (qsizetype i = 0; i < modTree.Folders.size(); ++i)
         check.CheckFolder(modRoot, modTree.Folders.at(i), modTree.Files.at(i));
     offences.RaiseIfAny(modName);

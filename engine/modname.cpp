@@ -21,9 +21,9 @@ bool IsDroppedAtEnd(QChar c)
 
 // The part of the name Windows takes for a device name: up to the first dot, blanks at its
 // end dropped.
-QString DeviceBase(const QString &name)
+QStringView DeviceBase(QStringView name)
 {
-    QString base = name.section(u'.', 0, 0);
+    QStringView base = name.left(name.indexOf(u'.'));
     while (!base.isEmpty() && IsBlank(base.back()))
         base.chop(1);
     return base;
@@ -31,14 +31,16 @@ QString DeviceBase(const QString &name)
 
 bool IsDeviceName(const QString &name)
 {
-    const QString base = DeviceBase(name);
-    static const QStringList plain = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-                                      QStringLiteral("NUL")};
-    if (base.size() == 3)
-        return plain.contains(base, Qt::CaseInsensitive);
+    const QStringView base = DeviceBase(name);
+    if (base.size() == 3) {
+        for (const char *device : {"CON", "PRN", "AUX", "NUL"})
+            if (base.compare(QLatin1StringView(device), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
     if (base.size() != 4)
         return false;
-    const QString port = base.left(3);
+    const QStringView port = base.left(3);
     if (port.compare(u"COM", Qt::CaseInsensitive) != 0 && port.compare(u"LPT", Qt::CaseInsensitive) != 0)
         return false;
     // Windows also reserves the superscript digits 1 to 3.
@@ -95,9 +97,30 @@ bool IsForbiddenNameChar(QChar c)
     return QStringLiteral("\"*/:<>?\\|").contains(c);
 }
 
+qsizetype Utf8Bytes(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            bytes += 1;
+        } else if (c.unicode() < 0x800) {
+            bytes += 2;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else if (c.isSurrogate()) {
+            bytes += 1; // a lone surrogate: Qt writes "?" in its place
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 bool FitsNameLength(const QString &name)
 {
-    return name.toUtf8().size() <= MaxNameBytes;
+    return Utf8Bytes(name) <= MaxNameBytes;
 }
 
 int MaxModNameBytes()

@@ -27,6 +27,8 @@ bool IsForbiddenNameChar(QChar c);
 
 // The most bytes (UTF-8) a file or folder name may have.
 constexpr int MaxNameBytes = 255;
+// The bytes the text takes in UTF-8, as QString::toUtf8 writes it.
+qsizetype Utf8Bytes(QStringView text);
 // True when the name fits in MaxNameBytes.
 bool FitsNameLength(const QString &name);
 // The most bytes a new mod name may have: its install log "<mod> install.log" must fit.

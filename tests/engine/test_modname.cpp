@@ -11,6 +11,8 @@ private slots:
     void readersAndNewNames();
     void componentsMayBeginWithABlank();
     void newModNameLength();
+    void utf8Bytes_data();
+    void utf8Bytes();
     void oneSetOfBlanks();
     void cleanModName_data();
     void cleanModName();
@@ -74,6 +76,24 @@ void TestModName::newModNameLength()
     QVERIFY(!PortableModNameProblem(QString(122, u'\u00E9')).isEmpty());
     QVERIFY(FitsNameLength(QString(255, u'f')));
     QVERIFY(!FitsNameLength(QString(128, u'\u00E9')));
+}
+
+void TestModName::utf8Bytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ASCII") << "file.dat";
+    QTest::newRow("two and three bytes") << QStringLiteral("\u00E9t\u00E9 \u6F22\u5B57");
+    QTest::newRow("surrogate pair") << QStringLiteral("a\U0001F600b");
+    QTest::newRow("lone high surrogate at the end") << QStringLiteral("ab") + QChar(0xD83D);
+    QTest::newRow("lone low surrogate") << QChar(0xDE00) + QStringLiteral("ab");
+    QTest::newRow("two high surrogates") << QString(QChar(0xD83D)) + QChar(0xD83D) + QChar(0xDE00);
+}
+
+void TestModName::utf8Bytes()
+{
+    QFETCH(QString, text);
+    QCOMPARE(Utf8Bytes(text), text.toUtf8().size());
 }
 
 void TestModName::oneSetOfBlanks()
