@@ -14,7 +14,7 @@ TListedFolder &TFolderIndex::Find(const QString &relative)
     if (parent.Missing) {
         folder.Path = parent.Path + name + u'/';
         folder.Missing = true;
-    } else if (fileops::entryExists(parent.Path + name)) {
+    } else if (!parent.WasCreated() && fileops::entryExists(parent.Path + name)) {
         // Standing there as spelled: no listing needed, and a folder that may be searched but
         // not listed is not taken for missing.
         folder.Path = parent.Path + name + u'/';

@@ -28,12 +28,16 @@ public:
     void Created()
     {
         Missing = false;
+        FCreated = true;
         if (!FNames)
             FNames.emplace();
     }
+    // Created by this command: its names are all known without a look at the disk.
+    bool WasCreated() const { return FCreated; }
 
 private:
     std::optional<paths::FolderNames> FNames;
+    bool FCreated = false;
 };
 
 // Folders below one base, each resolved once: a folder's name is looked up among its parent's

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <charconv>
+
 namespace {
 
 const QString Header = QStringLiteral("QVORA install facts 1");
@@ -93,8 +95,20 @@ QString FactsHeader()
 
 QString InstalledFactLine(const QString &logLine, const filestat::Facts &copy, bool gameExisted)
 {
-    return InstalledPrefix + QString::number(copy.Size) + u'|' + QString::number(copy.ModifiedNs) + u'|'
-           + (gameExisted ? u'1' : u'0') + u'|' + logLine;
+    // Built in place: one line per file of a big mod.
+    QString line;
+    line.reserve(InstalledPrefix.size() + 44 + logLine.size());
+    char digits[24];
+    const auto appendNumber = [&](qint64 number) {
+        line.append(QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, number).ptr));
+    };
+    line.append(InstalledPrefix);
+    appendNumber(copy.Size);
+    line.append(u'|');
+    appendNumber(copy.ModifiedNs);
+    line.append(u'|');
+    line.append(gameExisted ? u'1' : u'0').append(u'|').append(logLine);
+    return line;
 }
 
 QString RemovedFactLine(const QString &logLine)

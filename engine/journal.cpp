@@ -161,10 +161,15 @@ TJournalWriter::~TJournalWriter() = default;
 
 QString TJournalWriter::LineOf(const TJournalStep &step) const
 {
-    const QString flags = QString(step.GameExisted ? u'1' : u'0') + (step.BackupMade ? u'1' : u'0');
     const QString first = FKind == jkEnable ? step.LogLine : QString::number(step.Index);
-    return (FKind == jkEnable ? EnableStepTag : DisableStepTag) + u'\t' + first + u'\t' + flags + u'\t'
-           + step.GamePath + u'\t' + step.BackupPath;
+    const QString &tag = FKind == jkEnable ? EnableStepTag : DisableStepTag;
+    // Built in place: one line per file of a big mod.
+    QString line;
+    line.reserve(tag.size() + first.size() + step.GamePath.size() + step.BackupPath.size() + 6);
+    line.append(tag).append(u'\t').append(first).append(u'\t');
+    line.append(step.GameExisted ? u'1' : u'0').append(step.BackupMade ? u'1' : u'0');
+    line.append(u'\t').append(step.GamePath).append(u'\t').append(step.BackupPath);
+    return line;
 }
 
 void TJournalWriter::Add(const TJournalStep &step)

@@ -114,7 +114,7 @@ private:
         paths::FolderNames &gameNames = target.Game.Names();
         const QString gameName = gameNames.resolve(targetName);
         const QString gamePath = target.Game.Path + gameName;
-        if (targetName.isEmpty() || FInstalled.contains(gamePath.toCaseFolded())
+        if (targetName.isEmpty() || FInstalled.contains({&target.Game, gameName.toCaseFolded()})
             || !gameNames.contains(gameName) || !fileops::nonFolderExists(gamePath))
             return;
         TListedFolder &backup = target.Backup;
@@ -139,7 +139,7 @@ private:
         const QString gameName = gameNames.resolve(name);
         const QString gamePath = target.Game.Path + gameName;
         // Two files of the mod that are one file without regard to case: the first one wins.
-        const QString installedKey = gamePath.toCaseFolded();
+        std::pair<const TListedFolder *, QString> installedKey{&target.Game, gameName.toCaseFolded()};
         if (FInstalled.contains(installedKey))
             return;
         TPlanned planned;
@@ -164,7 +164,7 @@ private:
         planned.ModFile = modFile;
         planned.GamePath = gamePath;
         gameNames.add(gameName);
-        FInstalled.insert(installedKey);
+        FInstalled.insert(std::move(installedKey));
         FPlanned.append(std::move(planned));
     }
 
@@ -276,7 +276,8 @@ private:
     TCopyPool &FPool;
     TFolderIndex &FGameFolders;
     TFolderIndex &FBackupFolders;
-    QSet<QString> FInstalled; // case-folded game paths this call has installed
+    // Game files this call has installed: their folder, and their names case-folded.
+    QSet<std::pair<const TListedFolder *, QString>> FInstalled;
 
     struct TWaiting {
         QString LogLine;

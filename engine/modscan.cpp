@@ -151,7 +151,9 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
     QStringList relatives; // "/" form, relative to the game folder
 
     const QString modRoot = modTree.Folders.value(0);
-    for (qsizetype i = 0; i < modTree.Folders.size(); ++i) {
+    // With no logged path to meet, the mod's paths need not even be named.
+    const qsizetype folderCount = logs.FolderOwners.isEmpty() && logs.FileOwners.isEmpty() ? 0 : modTree.Folders.size();
+    for (qsizetype i = 0; i < folderCount; ++i) {
         const QString relativeFolder = RelativeFolder(modRoot, modTree.Folders.at(i));
         if (IsDocumentationFolder(relativeFolder))
             continue;

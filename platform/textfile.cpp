@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cerrno>
 
@@ -236,9 +237,20 @@ void LineWriter::append(const QStringList &lines)
 {
     if (!d->File.isOpen())
         throw QvoraError(QStringLiteral("Cannot write file \"%1\". It has been closed.").arg(d->Path));
-    QByteArray bytes;
+    // Encoded straight into one buffer: no string per line on the way. Each line on its own (a
+    // lone surrogate, which no name read from the disk holds, becomes U+FFFD).
+    qsizetype most = 0;
     for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
+        most += 3 * line.size() + 2;
+    QByteArray bytes(most, Qt::Uninitialized);
+    char *end = bytes.data();
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (const QString &line : lines) {
+        end = encoder.appendToBuffer(end, line);
+        *end++ = '\r';
+        *end++ = '\n';
+    }
+    bytes.truncate(end - bytes.data());
     if (const fileops::Status status = d->File.write(bytes); !status)
         cannotWrite(d->Path, status);
 }
