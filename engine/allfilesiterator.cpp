@@ -35,19 +35,19 @@ enum class FolderLinks { Enter, AsFiles };
 void listFolder(const QString &folder, QList<fileops::FolderEntry> *files, QStringList &subFolders,
                 QSet<FileId> *visited, FolderLinks links = FolderLinks::Enter)
 {
-    QList<fileops::FolderEntry> entries;
+    // Read straight into the caller's list, the sub-folders then taken out of it.
+    QList<fileops::FolderEntry> own;
+    QList<fileops::FolderEntry> &entries = files ? *files : own;
     fileops::readFolder(folder, entries);
     QList<std::pair<QString, FileId>> found;
-    for (fileops::FolderEntry &entry : entries) {
+    entries.removeIf([&](const fileops::FolderEntry &entry) {
         if (entry.IsFolder && fileattr::isHiddenName(entry.Name))
-            continue;
-        if (!entry.IsFolder || (entry.IsLink && links == FolderLinks::AsFiles)) {
-            if (files)
-                files->append(std::move(entry));
-        } else {
-            found.append({folder + entry.Name + u'/', entry.Id});
-        }
-    }
+            return true;
+        if (!entry.IsFolder || (entry.IsLink && links == FolderLinks::AsFiles))
+            return !files;
+        found.append({folder + entry.Name + u'/', entry.Id});
+        return true;
+    });
     if (files)
         std::sort(files->begin(), files->end(), [](const fileops::FolderEntry &a, const fileops::FolderEntry &b) {
             return collate::compareNoCase(a.Name, b.Name) < 0;

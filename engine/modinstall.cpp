@@ -46,6 +46,7 @@ public:
 
     // Logs every step still waiting for its copy.
     void Finish() { LogCompleted(0); }
+    void Reserve(qsizetype files) { FInstalled.reserve(files); }
 
     // files: the folder's own files, in listing order.
     void InstallFolder(const QString &modRoot, const QString &modFolder, const QList<fileops::FolderEntry> &files)
@@ -343,7 +344,8 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
     if (place == TRunPlace::Alone)
         FinishInterrupted(folders, progress);
     const QString modRoot = modTree.Folders.first();
-    TProgressScope scope(progress, CountModFiles(modTree));
+    const int fileCount = CountModFiles(modTree);
+    TProgressScope scope(progress, fileCount);
     const textfile::Durability durability =
         place == TRunPlace::Later ? textfile::Durability::Cached : textfile::Durability::Synced;
     std::optional<TGameIndex> ownIndex;
@@ -358,6 +360,7 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
         // Left before the roll-back below: the pool has finished every copy it started by then.
         TCopyPool pool;
         TInstaller installer(folders, modName, progress, log, facts, journal, pool, *index);
+        installer.Reserve(fileCount);
         for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder)
             installer.InstallFolder(modRoot, modTree.Folders.at(folder), modTree.Files.at(folder));
         installer.Finish();
