@@ -124,6 +124,31 @@ void walkTree(const QString &path, QList<QList<fileops::FolderEntry>> *files, QS
     }
 }
 
+// Folders read on one thread for another, in order; the deque keeps each folder in place
+// while more are added behind it.
+struct THandOver {
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<std::pair<QString, QList<fileops::FolderEntry>>> Read;
+    bool Done = false;
+    bool Stop = false; // the reader is to end early (the caller gave up)
+    std::exception_ptr Error;
+
+    // Stops the reader and waits for it when it goes out of scope.
+    struct TJoin {
+        THandOver &Shared;
+        std::thread &Reader;
+        ~TJoin()
+        {
+            {
+                const std::lock_guard guard(Shared.Lock);
+                Shared.Stop = true;
+            }
+            Reader.join();
+        }
+    };
+};
+
 bool matchesAll(const QString &pattern)
 {
     return pattern.isEmpty() || pattern == u"*" || pattern == u"*.*";
@@ -193,16 +218,8 @@ TFolderTree ReadFolderTree(const QString &path, const TEachFolder &each)
         tree.Files.append(std::move(files));
     }
 
-    // The rest is read on a thread and handed over folder by folder; the deque keeps each
-    // folder in place while more are added behind it.
-    struct {
-        std::mutex Lock;
-        std::condition_variable Ready;
-        std::deque<std::pair<QString, QList<fileops::FolderEntry>>> Read;
-        bool Done = false;
-        bool Stop = false; // the caller gave up (each raised)
-        std::exception_ptr Error;
-    } handOver;
+    // The rest is read on a thread and handed over folder by folder.
+    THandOver handOver;
     std::thread reader([&] {
         try {
             QString next;
@@ -222,18 +239,7 @@ TFolderTree ReadFolderTree(const QString &path, const TEachFolder &each)
         handOver.Ready.notify_one();
     });
     // However each ends, the reader is stopped and waited for before what it writes to goes.
-    const struct TJoin {
-        decltype(handOver) &Shared;
-        std::thread &Reader;
-        ~TJoin()
-        {
-            {
-                const std::lock_guard guard(Shared.Lock);
-                Shared.Stop = true;
-            }
-            Reader.join();
-        }
-    } join{handOver, reader};
+    const THandOver::TJoin join{handOver, reader};
     for (size_t i = 0;; ++i) {
         const std::pair<QString, QList<fileops::FolderEntry>> *read = nullptr;
         {

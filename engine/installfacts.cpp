@@ -97,7 +97,7 @@ QString InstalledFactLine(const QString &logLine, const filestat::Facts &copy, b
 {
     // Built in place: one line per file of a big mod.
     QString line;
-    line.reserve(InstalledPrefix.size() + 44 + logLine.size());
+    line.reserve(InstalledPrefix.size() + 2 * 20 + 4 + logLine.size()); // two numbers, separators
     char digits[24];
     const auto appendNumber = [&](qint64 number) {
         line.append(QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, number).ptr));

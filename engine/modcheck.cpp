@@ -257,15 +257,3 @@ TFolderTree CheckModTree(const TModFolders &folders, const QString &modName, con
     offences.RaiseIfAny(modName);
     return modTree;
 }
-
-void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated,
-                  const TFolderTree &modTree)
-{
-    CheckModName(modName, activated);
-    TOffences offences;
-    TTreeCheck check(folders, modName, offences);
-    const QString modRoot = modTree.Folders.value(0);
-    for (qsizetype i = 0; i < modTree.Folders.size(); ++i)
-        check.CheckFolder(modRoot, modTree.Folders.at(i), modTree.Files.at(i));
-    offences.RaiseIfAny(modName);
-}

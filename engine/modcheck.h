@@ -26,6 +26,3 @@
 // Returns the mod folder's tree as read and checked: checking each folder overlaps reading the
 // next ones, and what is installed is what was checked.
 TFolderTree CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated);
-// The same over the mod folder's tree as read once by the caller (ReadFolderTree).
-void CheckModTree(const TModFolders &folders, const QString &modName, const QStringList &activated,
-                  const TFolderTree &modTree);

@@ -127,6 +127,9 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
         if (!logs.Logs.contains(modName))
             logs.Add(ReadLogIndex(folders, modName));
     }
+    // With no logged path to meet, the mod's paths need not even be named.
+    if (logs.FolderOwners.isEmpty() && logs.FileOwners.isEmpty())
+        return {};
     static const QStringList none;
     const QString alreadyAdded = LookupMessage(
         QStringLiteral("Folder \"%0:s\" has already been added by the \"%1:s\" mod."),
@@ -151,9 +154,7 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
     QStringList relatives; // "/" form, relative to the game folder
 
     const QString modRoot = modTree.Folders.value(0);
-    // With no logged path to meet, the mod's paths need not even be named.
-    const qsizetype folderCount = logs.FolderOwners.isEmpty() && logs.FileOwners.isEmpty() ? 0 : modTree.Folders.size();
-    for (qsizetype i = 0; i < folderCount; ++i) {
+    for (qsizetype i = 0; i < modTree.Folders.size(); ++i) {
         const QString relativeFolder = RelativeFolder(modRoot, modTree.Folders.at(i));
         if (IsDocumentationFolder(relativeFolder))
             continue;

@@ -149,8 +149,7 @@ void TestModCheck::linkSwappedInAfterTheCheck()
 {
     TGame game;
     game.PutMod("M", {{"data/level1.dat", "mod"}, {"data/x.txt", "mod"}});
-    const TFolderTree tree = ReadFolderTree(game.Folders.ModFolder("M"));
-    CheckModTree(game.Folders, "M", {}, tree);
+    const TFolderTree tree = CheckModTree(game.Folders, "M", {});
     const TTree before = TreeOf(game.Folders.Game, QStringLiteral("MODS/"));
     const QString swapped = game.Folders.ModFolder("M") + "data/x.txt";
     QVERIFY(QFile::remove(swapped));
