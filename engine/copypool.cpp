@@ -22,17 +22,19 @@ TCopyPool::~TCopyPool()
     FStopping = true;
 }
 
-long TCopyPool::Submit(QList<TCopy> copies)
+long TCopyPool::Submit(const QString &fromFolder, const QString &toFolder, QList<TCopy> copies)
 {
     QList<TCopied> &results = FResults.emplace_back();
-    return FPool.Submit([this, &results, copies = std::move(copies)] {
+    return FPool.Submit([this, &results, fromFolder, toFolder, copies = std::move(copies)] {
         results.reserve(copies.size());
+        const fileops::OpenFolder from(fromFolder);
+        const fileops::OpenFolder to(toFolder);
         for (const TCopy &copy : copies) {
             if (FStopping)
                 return;
             TCopied &copied = results.emplace_back();
-            copied.Status = copy.Replace ? fileops::copyFileReplace(copy.From, copy.To, &copied.Copy)
-                                         : fileops::copyFileNew(copy.From, copy.To, &copied.Copy);
+            copied.Status = copy.Replace ? fileops::copyFileReplace(from, copy.FromName, to, copy.ToName, &copied.Copy)
+                                         : fileops::copyFileNew(from, copy.FromName, to, copy.ToName, &copied.Copy);
             if (!copied.Status)
                 return;
         }

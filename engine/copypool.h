@@ -30,11 +30,12 @@ public:
 
     int Workers() const { return FPool.Workers(); }
 
-    // One copy: written in place where nothing stands (fileops::copyFileNew), or under a
-    // temporary name and renamed over what stands there when Replace is true.
+    // One copy, from a file of the batch's source folder to a name in its target folder:
+    // written in place where nothing stands (fileops::copyFileNew), or under a temporary name
+    // and renamed over what stands there when Replace is true.
     struct TCopy {
-        QString From;
-        QString To;
+        QString FromName;
+        QString ToName;
         bool Replace = false;
     };
     // The outcome of one copy, and what it left at its target when it succeeded.
@@ -43,9 +44,10 @@ public:
         filestat::Facts Copy;
     };
 
-    // Queues copies to be made in their order and returns the batch's ticket. A copy that
-    // fails ends its batch: the copies after it are not made.
-    long Submit(QList<TCopy> copies);
+    // Queues copies from one folder to another, to be made in their order, and returns the
+    // batch's ticket. Both folders are opened once for the batch. A copy that fails ends its
+    // batch: the copies after it are not made.
+    long Submit(const QString &fromFolder, const QString &toFolder, QList<TCopy> copies);
     // Waits until the batch with that ticket is done and returns the outcomes of the copies
     // made, in order; fewer than were queued when the last one failed. Tickets are asked for
     // in order, each once.

@@ -95,7 +95,7 @@ public:
             FJournal.Add(steps);
             for (qsizetype i = first; i < end; ++i)
                 FProgress.Step();
-            MakePlanned();
+            MakePlanned(modFolder, target.Game.Path);
         }
     }
 
@@ -103,8 +103,10 @@ private:
     // A step planned and announced, to be made.
     struct TPlanned {
         TJournalStep Step;
-        QString ModFile;    // empty for a removal
+        QString ModFile;    // full path; empty for a removal
         QString GamePath;   // full path
+        QString FromName;   // the mod file's name in its folder
+        QString ToName;     // the game file's name in its folder
         QString BackupPath; // full path; empty when no backup is made
     };
 
@@ -164,14 +166,16 @@ private:
         }
         planned.ModFile = modFile;
         planned.GamePath = gamePath;
+        planned.FromName = name;
+        planned.ToName = gameName;
         gameNames.add(gameName);
         FInstalled.insert(std::move(installedKey));
         FPlanned.append(std::move(planned));
     }
 
-    // Makes the planned steps: the moves here, in order, the copies as one batch on the pool.
-    // A step's backup is moved before its copy is queued.
-    void MakePlanned()
+    // Makes the planned steps: the moves here, in order, the copies from modFolder to
+    // gameFolder as one batch on the pool. A step's backup is moved before its copy is queued.
+    void MakePlanned(const QString &modFolder, const QString &gameFolder)
     {
         QList<TCopyPool::TCopy> copies;
         for (const TPlanned &planned : std::as_const(FPlanned)) {
@@ -187,11 +191,11 @@ private:
             // stays to be replaced (an older backup of its name was kept) is replaced whole by
             // a rename.
             const bool replaces = step.GameExisted && !step.BackupMade;
-            copies.append({planned.ModFile, planned.GamePath, replaces});
+            copies.append({planned.FromName, planned.ToName, replaces});
             FWaiting.push_back({step.LogLine, FSubmitted, planned.ModFile, planned.GamePath, step.GameExisted});
         }
         if (!copies.isEmpty()) {
-            const long ticket = FPool.Submit(std::move(copies));
+            const long ticket = FPool.Submit(modFolder, gameFolder, std::move(copies));
             Q_ASSERT(ticket == FSubmitted);
             ++FSubmitted;
         }

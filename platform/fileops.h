@@ -87,6 +87,32 @@ Status copyFileReplace(const QString &from, const QString &to, filestat::Facts *
 // short is known to be theirs and removed. It spares the rename of copyFileReplace. copy as
 // for copyFileReplace.
 Status copyFileNew(const QString &from, const QString &to, filestat::Facts *copy = nullptr);
+// A folder held open while many of its files are copied: its path is walked once rather than
+// for every file, and the files reached through it stay in the folder opened even should its
+// path come to name another one meanwhile.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    // Why the folder could not be opened; success when it is open.
+    Status status() const { return FStatus; }
+
+private:
+    friend Status copyFileNew(const OpenFolder &, const QString &, const OpenFolder &, const QString &,
+                              filestat::Facts *);
+    friend Status copyFileReplace(const OpenFolder &, const QString &, const OpenFolder &, const QString &,
+                                  filestat::Facts *);
+    int FFd = -1;
+    Status FStatus;
+};
+// copyFileNew and copyFileReplace of the file fromName in one open folder to toName in another:
+// the same rules, and the failure of either folder's opening when one failed.
+Status copyFileNew(const OpenFolder &fromFolder, const QString &fromName, const OpenFolder &toFolder,
+                   const QString &toName, filestat::Facts *copy = nullptr);
+Status copyFileReplace(const OpenFolder &fromFolder, const QString &fromName, const OpenFolder &toFolder,
+                       const QString &toName, filestat::Facts *copy = nullptr);
 // Told the bytes written since its last call while a long copy runs; returning false stops
 // the copy.
 using CopyProgress = std::function<bool(qint64 bytes)>;

@@ -180,9 +180,9 @@ Status fromErrno()
 // Opens a regular file for reading without blocking on a FIFO and without following a link
 // (one swapped in for a checked file would hand over whatever it points to); -1 and the
 // reason otherwise.
-int openRegularForRead(const QByteArray &path, struct stat &st, Status &status)
+int openRegularForRead(const QByteArray &path, struct stat &st, Status &status, int folder = AT_FDCWD)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::openat(folder, path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         status = errno == ELOOP ? Status{Status::Link} : fromErrno();
         return -1;
@@ -519,15 +519,22 @@ Status copyLink(const QString &from, const QString &to)
 
 namespace {
 
+// A file named relative to an open folder, or to the working folder (a full path) when the
+// folder is AT_FDCWD.
+struct At {
+    int Folder;
+    QByteArray Name;
+};
+
 // Writes a complete copy of the regular file from to target, opened with openFlags (O_CREAT
 // and O_WRONLY added); on failure what was written is removed again. copy, when given, gets
 // the written file's facts.
-Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags, const CopyProgress &progress,
+Status writeCopyTo(const At &from, const At &target, int openFlags, const CopyProgress &progress,
                    filestat::Facts *copy = nullptr)
 {
     struct stat st;
     Status status;
-    const int in = openRegularForRead(encoded(from), st, status);
+    const int in = openRegularForRead(from.Name, st, status, from.Folder);
     if (in < 0)
         return status;
     if (const int injected = faulthook::beforeChange(faulthook::NeedsSpace)) {
@@ -537,8 +544,8 @@ Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags,
     // A new file gets the source's permissions at once; one that may have stood there is
     // opened private and given them once complete.
     const bool created = (openFlags & O_EXCL) != 0;
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | openFlags | O_CLOEXEC,
-                           created ? creationMode(st) : mode_t(0600));
+    const int out = ::openat(target.Folder, target.Name.constData(), O_WRONLY | O_CREAT | openFlags | O_CLOEXEC,
+                             created ? creationMode(st) : mode_t(0600));
     if (out < 0) {
         status = fromErrno();
         ::close(in);
@@ -561,22 +568,23 @@ Status writeCopyTo(const QString &from, const QByteArray &target, int openFlags,
     }
     ::close(in);
     if (!ok) {
-        ::unlink(target.constData());
+        ::unlinkat(target.Folder, target.Name.constData(), 0);
         return {error ? error : EIO};
     }
     return {};
 }
 
-Status replaceByCopy(const QString &from, const QString &to, const CopyProgress &progress, filestat::Facts *copy)
+// to names the target in its folder (a name alone) or on its own (a full path).
+Status replaceByCopy(const At &from, const At &to, const CopyProgress &progress, filestat::Facts *copy)
 {
-    const QByteArray temp = encoded(copyTempName(to));
+    const At temp{to.Folder, encoded(copyTempName(QFile::decodeName(to.Name)))};
     const Status written = writeCopyTo(from, temp, O_TRUNC | O_NOFOLLOW, progress, copy);
     if (!written)
         return written;
     // rename replaces the target entry itself: a link standing there is never followed.
-    if (::rename(temp.constData(), encoded(to).constData()) != 0) {
+    if (::renameat(temp.Folder, temp.Name.constData(), to.Folder, to.Name.constData()) != 0) {
         const Status status = fromErrno();
-        ::unlink(temp.constData());
+        ::unlinkat(temp.Folder, temp.Name.constData(), 0);
         return status;
     }
     return {};
@@ -586,17 +594,48 @@ Status replaceByCopy(const QString &from, const QString &to, const CopyProgress 
 
 Status copyFileReplace(const QString &from, const QString &to, filestat::Facts *copy)
 {
-    return replaceByCopy(from, to, CopyProgress(), copy);
+    return replaceByCopy({AT_FDCWD, encoded(from)}, {AT_FDCWD, encoded(to)}, CopyProgress(), copy);
 }
 
 Status copyFileReplace(const QString &from, const QString &to, const CopyProgress &progress)
 {
-    return replaceByCopy(from, to, progress, nullptr);
+    return replaceByCopy({AT_FDCWD, encoded(from)}, {AT_FDCWD, encoded(to)}, progress, nullptr);
 }
 
 Status copyFileNew(const QString &from, const QString &to, filestat::Facts *copy)
 {
-    return writeCopyTo(from, encoded(to), O_EXCL, CopyProgress(), copy);
+    return writeCopyTo({AT_FDCWD, encoded(from)}, {AT_FDCWD, encoded(to)}, O_EXCL, CopyProgress(), copy);
+}
+
+OpenFolder::OpenFolder(const QString &path)
+    : FFd(::open(encoded(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+{
+    if (FFd < 0)
+        FStatus = fromErrno();
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+Status copyFileNew(const OpenFolder &fromFolder, const QString &fromName, const OpenFolder &toFolder,
+                   const QString &toName, filestat::Facts *copy)
+{
+    if (!fromFolder.FStatus || !toFolder.FStatus)
+        return fromFolder.FStatus ? toFolder.FStatus : fromFolder.FStatus;
+    return writeCopyTo({fromFolder.FFd, encoded(fromName)}, {toFolder.FFd, encoded(toName)}, O_EXCL,
+                       CopyProgress(), copy);
+}
+
+Status copyFileReplace(const OpenFolder &fromFolder, const QString &fromName, const OpenFolder &toFolder,
+                       const QString &toName, filestat::Facts *copy)
+{
+    if (!fromFolder.FStatus || !toFolder.FStatus)
+        return fromFolder.FStatus ? toFolder.FStatus : fromFolder.FStatus;
+    return replaceByCopy({fromFolder.FFd, encoded(fromName)}, {toFolder.FFd, encoded(toName)}, CopyProgress(),
+                         copy);
 }
 
 Status deleteFile(const QString &path)

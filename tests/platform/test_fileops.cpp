@@ -46,6 +46,7 @@ private slots:
     void copyKeepsModeAndTime();
     void copyReplacesReadOnlyTarget();
     void copyFailureLeavesTargetAlone();
+    void copyBetweenOpenFolders();
     void deleteAndRemoveFolder();
     void readOnlyAttribute();
     void readFolder();
@@ -158,6 +159,43 @@ void TestFileOps::copyFailureLeavesTargetAlone()
     QCOMPARE(ReadBytes(FBase + "to"), QByteArray("old"));
     QCOMPARE(entriesOf(FBase), QStringList({"folder", "from", "target-folder", "to"}));
     QVERIFY(entriesOf(FBase + "target-folder").isEmpty());
+}
+
+void TestFileOps::copyBetweenOpenFolders()
+{
+    QVERIFY(fileops::makePath(FBase + "mod/"));
+    QVERIFY(fileops::makePath(FBase + "game/"));
+    WriteBytes(FBase + "mod/new", "new");
+    WriteBytes(FBase + "mod/other", "other");
+    setOldTime(FBase + "mod/new");
+    WriteBytes(FBase + "game/Other", "old");
+    QVERIFY(QFile::link(FBase + "mod/new", FBase + "mod/link"));
+    {
+        const fileops::OpenFolder mod(FBase + "mod");
+        const fileops::OpenFolder game(FBase + "game");
+        QVERIFY(mod.status() && game.status());
+        // Once open, the folders are the ones copied into, whatever their paths name later.
+        QVERIFY(QDir(FBase).rename("game", "moved"));
+        QVERIFY(fileops::makePath(FBase + "game/"));
+        filestat::Facts facts;
+        QVERIFY(fileops::copyFileNew(mod, "new", game, "New", &facts));
+        QCOMPARE(facts.Type, filestat::Facts::Regular);
+        QCOMPARE(fileops::copyFileNew(mod, "other", game, "Other").Error, EEXIST);
+        QVERIFY(fileops::copyFileReplace(mod, "other", game, "Other"));
+        QCOMPARE(fileops::copyFileNew(mod, "link", game, "link").Error, fileops::Status::Link);
+        QCOMPARE(fileops::copyFileReplace(mod, "missing", game, "Missing").Error, ENOENT);
+    }
+    QCOMPARE(ReadBytes(FBase + "moved/New"), QByteArray("new"));
+    QCOMPARE(QFileInfo(FBase + "moved/New").lastModified().toUTC(), OldTime);
+    QCOMPARE(ReadBytes(FBase + "moved/Other"), QByteArray("other"));
+    QCOMPARE(entriesOf(FBase + "moved"), QStringList({"New", "Other"}));
+    QVERIFY(entriesOf(FBase + "game").isEmpty());
+
+    const fileops::OpenFolder missing(FBase + "missing");
+    const fileops::OpenFolder game(FBase + "game");
+    QCOMPARE(missing.status().Error, ENOENT);
+    QCOMPARE(fileops::copyFileNew(game, "x", missing, "x").Error, ENOENT);
+    QVERIFY(entriesOf(FBase + "game").isEmpty());
 }
 
 void TestFileOps::deleteAndRemoveFolder()
