@@ -194,3 +194,33 @@ void TJournalWriter::Close()
     // start needs to be on the disk.
     d->Writer->close(textfile::Durability::Cached);
 }
+
+TJournalStart::TJournalStart(const QString &path, TJournalKind kind, const QString &modName)
+    : FPath(path), FThread([this, kind, modName] {
+          try {
+              FWriter = std::make_unique<TJournalWriter>(FPath, kind, modName, textfile::Durability::Synced);
+          } catch (...) {
+              FError = std::current_exception();
+          }
+      })
+{
+}
+
+TJournalStart::~TJournalStart()
+{
+    if (!FThread.joinable())
+        return;
+    FThread.join();
+    if (!FWriter)
+        return;
+    FWriter.reset();
+    fileops::deleteFile(FPath);
+}
+
+std::unique_ptr<TJournalWriter> TJournalStart::Take()
+{
+    FThread.join();
+    if (FError)
+        std::rethrow_exception(FError);
+    return std::move(FWriter);
+}

@@ -12,7 +12,9 @@
 
 #include <QList>
 #include <QString>
+#include <exception>
 #include <memory>
+#include <thread>
 
 // jkCutShort: the journal ends before it names its operation (a crash or a full disk right
 // at its creation); no step was announced, so nothing was changed after it.
@@ -77,4 +79,26 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     TJournalKind FKind;
+};
+
+// The start of an operation's journal written on a thread of its own while the caller reads
+// and checks what the operation is to do: its sync to the disk, the longest wait before the
+// first change on a slow or busy disk, then overlaps that work. Take waits for it and hands
+// the journal over. A journal never taken goes again when this is left: the operation was
+// refused before its first change. Should removing it fail, the next start finds a journal
+// without steps and removes it, saying that nothing had been changed.
+class TJournalStart {
+public:
+    TJournalStart(const QString &path, TJournalKind kind, const QString &modName);
+    ~TJournalStart();
+    TJournalStart(const TJournalStart &) = delete;
+    TJournalStart &operator=(const TJournalStart &) = delete;
+    // Waits for the start to be on the disk; raises what its writing raised.
+    std::unique_ptr<TJournalWriter> Take();
+
+private:
+    QString FPath;
+    std::unique_ptr<TJournalWriter> FWriter;
+    std::exception_ptr FError;
+    std::thread FThread; // last: started once the rest is in place
 };

@@ -78,6 +78,7 @@ int CountModFiles(const QStringList &folderList);
 int CountModFiles(const TFolderTree &modTree);
 
 class TGameIndex;
+class TJournalStart;
 
 // Where an enable or disable stands in the command that runs it.
 enum class TRunPlace {
@@ -103,10 +104,12 @@ enum class TRunPlace {
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {});
 // The same over the mod folder's tree as read once by the caller: what was checked and
-// scanned is what gets installed.
+// scanned is what gets installed. journal: the journal's start, begun by the caller while it
+// read and checked (nothing to finish may be left then); none writes it here.
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {},
-                     TRunPlace place = TRunPlace::Alone, TGameIndex *index = nullptr);
+                     TRunPlace place = TRunPlace::Alone, TGameIndex *index = nullptr,
+                     TJournalStart *journal = nullptr);
 
 // A game file that a disable left as it found it: it was no longer the mod's copy (a game
 // update, a tool or the user had changed it since the enable, as the install-time facts tell).

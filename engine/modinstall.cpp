@@ -343,7 +343,7 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
 
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit, TRunPlace place,
-                     TGameIndex *index)
+                     TGameIndex *index, TJournalStart *journalStart)
 {
     if (place == TRunPlace::Alone)
         FinishInterrupted(folders, progress);
@@ -355,8 +355,10 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
     std::optional<TGameIndex> ownIndex;
     if (!index)
         index = &ownIndex.emplace(folders);
-    // Created before the first change: a journal that cannot be created stops everything here.
-    TJournalWriter journal(folders.Journal(), jkEnable, modName, durability);
+    // On the disk before the first change: a journal that cannot be created stops everything here.
+    const std::unique_ptr<TJournalWriter> journalWriter =
+        journalStart ? journalStart->Take() : std::make_unique<TJournalWriter>(folders.Journal(), jkEnable, modName, durability);
+    TJournalWriter &journal = *journalWriter;
     try {
         textfile::LineWriter log(folders.InstallLog(modName));
         textfile::LineWriter facts(folders.InstallFacts(modName));

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "engine/activationrecord.h"
+#include "engine/journal.h"
 #include "engine/modcheck.h"
 #include "engine/modname.h"
 #include "engine/writerlock.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -108,6 +110,10 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
 {
     if (!IsAvailable(modName))
         return false;
+    // The command's first change waits for its journal's sync: that is written meanwhile.
+    std::optional<TJournalStart> journal;
+    if (FChanges == 0)
+        journal.emplace(FFolders.Journal(), jkEnable, modName);
     // The mod's tree is read once: what is checked and scanned is what gets installed. Refused
     // before anything is touched: bad names, case twins, special files, forbidden places.
     const TFolderTree modTree = CheckModTree(FFolders, modName, FLists.Activated);
@@ -117,13 +123,18 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
         ScanModConflicts(FFolders, modTree, LoggedMods(FFolders, FLists.Activated, &FLogIndexes), &FLogIndexes);
     // Overlaps that are all byte-identical change nothing: the settings may let them pass.
     const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
-    if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass && !FAsk.ConfirmConflicts(modName, scan.Report))
-        return false;
+    if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass) {
+        // No journal waits while the user decides: it is written afresh if the answer is yes.
+        journal.reset();
+        if (!FAsk.ConfirmConflicts(modName, scan.Report))
+            return false;
+    }
 
     // The commit happens inside the engine's transaction, before its journal goes.
     InstallModFiles(
         FFolders, modTree, modName, FProgress,
-        [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); }, NextPlace(), &FIndex);
+        [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); }, NextPlace(), &FIndex,
+        journal ? &*journal : nullptr);
     FLists.Activated.append(modName);
     TakeAvailable(modName);
     return true;

@@ -530,11 +530,13 @@ QString RecoverInterrupted(const TModFolders &folders)
     if (!fileops::entryExists(folders.Journal()))
         return folded;
     const TJournal journal = ReadJournal(folders.Journal());
+    const QString nothingChanged =
+        LookupMessage(QStringLiteral("An enable or disable had been interrupted before it changed anything; its "
+                                     "unfinished journal has been removed."),
+                      QStringLiteral("strRecoveredNothing"));
     if (journal.Kind == jkCutShort) {
         MustDelete(folders.Journal());
-        return withFolded(LookupMessage(QStringLiteral("An enable or disable had been interrupted before it "
-                                                       "changed anything; its unfinished journal has been removed."),
-                                        QStringLiteral("strRecoveredNothing")));
+        return withFolded(nothingChanged);
     }
     const QStringList activated = record.ActivatedInOrder();
     const QString &modName = journal.ModName;
@@ -551,6 +553,10 @@ QString RecoverInterrupted(const TModFolders &folders)
             return folded;
         }
         RollBackEnable(folders, journal);
+        // An enable's journal is written while the mod is checked: without a step it had
+        // changed nothing yet.
+        if (journal.Steps.isEmpty())
+            return withFolded(nothingChanged);
         return withFolded(FormatMessage(
             LookupMessage(QStringLiteral("Enabling \"%s\" had been interrupted. Everything it had "
                                          "changed has been put back, and the mod is available."),

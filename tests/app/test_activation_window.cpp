@@ -76,14 +76,19 @@ void TestActivation::warningListsAlteredFileAndCanBeDeclined()
 {
     QVERIFY(Enable("A"));
     QString report, caption;
+    bool journalWhileAsked = true;
     TModalAnswer answer([&](QWidget *w) {
         auto *window = qobject_cast<TfrmFilesAltered *>(w);
         QVERIFY(window);
         report = window->mmoFilesAltered->toPlainText();
         caption = window->windowTitle();
+        journalWhileAsked = QFileInfo::exists(fx->mods + "!INSTLOGS/QVORA.journal");
         window->cmdNo->click();
     });
     QVERIFY(!Enable("B", false));
+    // No journal waits for the user's answer: a kill meanwhile leaves nothing to repair.
+    QVERIFY(!journalWhileAsked);
+    QVERIFY(!QFileInfo::exists(fx->mods + "!INSTLOGS/QVORA.journal"));
     QCOMPARE(answer.count, 1);
     QCOMPARE(caption, QString("Warning enabling \"B\"!"));
     QCOMPARE(report, QString("\"x.dat\" has already been altered by the \"A\" mod.\n"));
@@ -293,6 +298,7 @@ void TestActivation::unrecordableNameIsRefused()
     QCOMPARE(fx->dialogs.errors.size(), 1);
     QVERIFY(fx->dialogs.errors.first().contains(name));
     QVERIFY(!QFileInfo::exists(fx->game + "z.txt"));
+    QVERIFY(!QFileInfo::exists(fx->mods + "!INSTLOGS/QVORA.journal"));
     QCOMPARE(ReadBytes(fx->mods + "QVORA.ini"), record);
     QVERIFY(TGameFixture::IndexOf(f->lvAvail, name) >= 0);
 }

@@ -125,6 +125,8 @@ void TestRecovery::cutShortJournal_data()
     QTest::newRow("half its header") << QByteArray("QVORA jou");
     QTest::newRow("its header alone") << QByteArray("QVORA journal 1\r\n");
     QTest::newRow("its operation cut") << QByteArray("QVORA journal 1\r\nENABLE\tC");
+    // Written while the mod was still being checked.
+    QTest::newRow("an enable without steps") << QByteArray("QVORA journal 1\r\nENABLE\tC\r\n");
 }
 
 void TestRecovery::cutShortJournal()
