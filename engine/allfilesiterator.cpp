@@ -130,6 +130,10 @@ struct THandOver {
     std::mutex Lock;
     std::condition_variable Ready;
     std::deque<std::pair<QString, QList<fileops::FolderEntry>>> Read;
+    // The reader is faster to catch up with than to wait for: a caller that has run out of
+    // folders sleeps until a few more are there, not woken for each one.
+    static constexpr size_t Group = 8;
+    size_t Wanted = 0; // folders the sleeping caller waits for; 0 while it works
     bool Done = false;
     bool Stop = false; // the reader is to end early (the caller gave up)
     std::exception_ptr Error;
@@ -229,7 +233,8 @@ TFolderTree ReadFolderTree(const QString &path, const TEachFolder &each)
                 if (handOver.Stop)
                     break;
                 handOver.Read.emplace_back(std::move(next), std::move(nextFiles));
-                handOver.Ready.notify_one();
+                if (handOver.Wanted != 0 && handOver.Read.size() >= handOver.Wanted)
+                    handOver.Ready.notify_one();
             }
         } catch (...) {
             handOver.Error = std::current_exception();
@@ -244,7 +249,11 @@ TFolderTree ReadFolderTree(const QString &path, const TEachFolder &each)
         const std::pair<QString, QList<fileops::FolderEntry>> *read = nullptr;
         {
             std::unique_lock lock(handOver.Lock);
-            handOver.Ready.wait(lock, [&] { return handOver.Read.size() > i || handOver.Done; });
+            if (handOver.Read.size() <= i && !handOver.Done) {
+                handOver.Wanted = i + THandOver::Group;
+                handOver.Ready.wait(lock, [&] { return handOver.Read.size() >= handOver.Wanted || handOver.Done; });
+                handOver.Wanted = 0;
+            }
             if (handOver.Read.size() <= i)
                 break;
             read = &handOver.Read[i];

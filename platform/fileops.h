@@ -46,6 +46,10 @@ struct FolderEntry {
     bool IsLink = false;   // the entry itself is a symbolic link (dangling or not)
     FileId Id;             // set for folders only
 };
+} // namespace fileops
+// Moved in memory as plain bytes when a list of entries grows.
+Q_DECLARE_TYPEINFO(fileops::FolderEntry, Q_RELOCATABLE_TYPE);
+namespace fileops {
 
 // One read of a folder: every entry but "." and "..", in no particular order. False when the
 // folder cannot be read (missing, not a folder, access denied); entries is cleared first.
