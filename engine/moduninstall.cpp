@@ -96,9 +96,10 @@ fileops::Status DeleteClearingReadOnly(const QString &path)
     return status;
 }
 
-// Deletes spend their time waiting on the file system (freeing blocks, its journal), hardly on
-// a core: several per core keep the disk busy (on ext4 four at once about halve the time of one
-// after another). QVORA_COPY_WORKERS, when set, gives their number as for copies; one worker
+// Deletes spend their time waiting on the file system (freeing blocks, its journal, discards
+// sent to the disk), hardly on a core: many per core keep the disk busy (on ext4 four at once
+// about halve the time of one after another, and on two cores sixteen take another 7 % off
+// eight). QVORA_COPY_WORKERS, when set, gives their number as for copies; one worker
 // deletes on the calling thread, and so do mods of few lines, for which starting the threads
 // would cost more than they save (a profile of thousands of one-file mods).
 int DeleteWorkers(qsizetype lines)
@@ -107,7 +108,7 @@ int DeleteWorkers(qsizetype lines)
     const int copies = TCopyPool::DefaultWorkers();
     if (copies <= 1 || lines < FewLines)
         return 0;
-    return qEnvironmentVariableIsSet("QVORA_COPY_WORKERS") ? copies : std::min(4 * TWorkerPool::CoreCount(), 16);
+    return qEnvironmentVariableIsSet("QVORA_COPY_WORKERS") ? copies : std::min(8 * TWorkerPool::CoreCount(), 16);
 }
 
 QString DeleteOperation()
