@@ -104,12 +104,12 @@ enum class TRunPlace {
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {});
 // The same over the mod folder's tree as read once by the caller: what was checked and
-// scanned is what gets installed. journal: the journal's start, begun by the caller while it
-// read and checked (nothing to finish may be left then); none writes it here.
+// scanned is what gets installed. journalStart: the journal's start, begun by the caller while
+// it read and checked (nothing to finish may be left then); without it the start is written here.
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {},
                      TRunPlace place = TRunPlace::Alone, TGameIndex *index = nullptr,
-                     TJournalStart *journal = nullptr);
+                     TJournalStart *journalStart = nullptr);
 
 // A game file that a disable left as it found it: it was no longer the mod's copy (a game
 // update, a tool or the user had changed it since the enable, as the install-time facts tell).
