@@ -83,9 +83,10 @@ private:
 
 // The start of an operation's journal, written and synced on a thread of its own while the
 // caller reads and checks what the operation is to do: on a slow or busy disk that sync is the
-// longest wait before the first change. Take waits for it and hands the journal over. A journal never taken goes again when this is left: the operation was
-// refused before its first change. Should removing it fail, the next start finds a journal
-// without steps and removes it, saying that nothing had been changed.
+// longest wait before the first change. Take waits for it and hands the journal over. A
+// journal never taken goes again when this is left: the operation was refused before its
+// first change. Should removing it fail, the next start finds a journal without steps and
+// removes it, saying that nothing had been changed.
 class TJournalStart {
 public:
     TJournalStart(const QString &path, TJournalKind kind, const QString &modName);

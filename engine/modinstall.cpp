@@ -86,7 +86,7 @@ public:
                 if (IsRemovalMarker(name))
                     PlanRemoval(target, relativeFolder, RemovalTarget(name));
                 else
-                    PlanFile(target, relativeFolder, modFolder + name, name);
+                    PlanFile(target, relativeFolder, name);
             }
             QList<TJournalStep> steps;
             steps.reserve(FPlanned.size());
@@ -103,10 +103,9 @@ private:
     // A step planned and announced, to be made.
     struct TPlanned {
         TJournalStep Step;
-        QString ModFile;    // full path; empty for a removal
-        QString GamePath;   // full path
-        QString FromName;   // the mod file's name in its folder
+        QString FromName;   // the mod file's name in its folder; empty for a removal
         QString ToName;     // the game file's name in its folder
+        QString GamePath;   // full path
         QString BackupPath; // full path; empty when no backup is made
     };
 
@@ -136,7 +135,7 @@ private:
         FPlanned.append(std::move(planned));
     }
 
-    void PlanFile(TTarget &target, const QString &relativeFolder, const QString &modFile, const QString &name)
+    void PlanFile(TTarget &target, const QString &relativeFolder, const QString &name)
     {
         paths::FolderNames &gameNames = target.Game.Names();
         const QString gameName = gameNames.resolve(name);
@@ -164,7 +163,6 @@ private:
                 backup.Names().add(backupName);
             }
         }
-        planned.ModFile = modFile;
         planned.GamePath = gamePath;
         planned.FromName = name;
         planned.ToName = gameName;
@@ -182,7 +180,7 @@ private:
             const TJournalStep &step = planned.Step;
             if (step.BackupMade)
                 MustMove(planned.GamePath, planned.BackupPath);
-            if (planned.ModFile.isEmpty()) {
+            if (planned.FromName.isEmpty()) {
                 FWaiting.push_back({step.LogLine, -1, {}, {}, false});
                 continue;
             }
@@ -192,7 +190,7 @@ private:
             // a rename.
             const bool replaces = step.GameExisted && !step.BackupMade;
             copies.append({planned.FromName, planned.ToName, replaces});
-            FWaiting.push_back({step.LogLine, FSubmitted, planned.ModFile, planned.GamePath, step.GameExisted});
+            FWaiting.push_back({step.LogLine, FSubmitted, modFolder + planned.FromName, planned.GamePath, step.GameExisted});
         }
         if (!copies.isEmpty()) {
             const long ticket = FPool.Submit(modFolder, gameFolder, std::move(copies));
@@ -357,7 +355,8 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
         index = &ownIndex.emplace(folders);
     // On the disk before the first change: a journal that cannot be created stops everything here.
     const std::unique_ptr<TJournalWriter> journalWriter =
-        journalStart ? journalStart->Take() : std::make_unique<TJournalWriter>(folders.Journal(), jkEnable, modName, durability);
+        journalStart ? journalStart->Take()
+                     : std::make_unique<TJournalWriter>(folders.Journal(), jkEnable, modName, durability);
     TJournalWriter &journal = *journalWriter;
     try {
         textfile::LineWriter log(folders.InstallLog(modName));

@@ -620,11 +620,21 @@ OpenFolder::~OpenFolder()
         ::close(FFd);
 }
 
+namespace {
+
+// Why a copy between the two folders cannot be made: the first one that could not be opened.
+Status unopened(const OpenFolder &from, const OpenFolder &to)
+{
+    return from.status() ? to.status() : from.status();
+}
+
+} // namespace
+
 Status copyFileNew(const OpenFolder &fromFolder, const QString &fromName, const OpenFolder &toFolder,
                    const QString &toName, filestat::Facts *copy)
 {
-    if (!fromFolder.FStatus || !toFolder.FStatus)
-        return fromFolder.FStatus ? toFolder.FStatus : fromFolder.FStatus;
+    if (const Status failed = unopened(fromFolder, toFolder); !failed)
+        return failed;
     return writeCopyTo({fromFolder.FFd, encoded(fromName)}, {toFolder.FFd, encoded(toName)}, O_EXCL,
                        CopyProgress(), copy);
 }
@@ -632,8 +642,8 @@ Status copyFileNew(const OpenFolder &fromFolder, const QString &fromName, const 
 Status copyFileReplace(const OpenFolder &fromFolder, const QString &fromName, const OpenFolder &toFolder,
                        const QString &toName, filestat::Facts *copy)
 {
-    if (!fromFolder.FStatus || !toFolder.FStatus)
-        return fromFolder.FStatus ? toFolder.FStatus : fromFolder.FStatus;
+    if (const Status failed = unopened(fromFolder, toFolder); !failed)
+        return failed;
     return replaceByCopy({fromFolder.FFd, encoded(fromName)}, {toFolder.FFd, encoded(toName)}, CopyProgress(),
                          copy);
 }
