@@ -24,6 +24,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <utility>
 
 int main(int argc, char **argv)
 {
@@ -97,7 +98,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    auto *mainForm = new TfrmMainForm(nullptr, args);
+    // Caught from here on: the command line's job may start while the window is being built.
+    TfrmMainForm *mainForm = nullptr;
+    const TermSignals termSignals([&mainForm] {
+        if (mainForm)
+            mainForm->close();
+    });
+    mainForm = new TfrmMainForm(nullptr, args);
+    mainForm->SetTermSignals(&termSignals);
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
     frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Jobs(), mainForm);
@@ -106,11 +114,9 @@ int main(int argc, char **argv)
     if (LanguageFile)
         TranslateForms({mainForm, frmFilesAltered, frmFind, frmCompare, frmAbout}, *LanguageFile);
 
-    const TermSignals termSignals([mainForm] { mainForm->close(); });
-    mainForm->SetTermSignals(&termSignals);
     mainForm->show();
     const int code = QApplication::exec();
-    delete mainForm;
+    delete std::exchange(mainForm, nullptr);
     try {
         ReleaseInstance();
     } catch (const QvoraError &e) {

@@ -58,6 +58,14 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
     FDialogs = dialogs;
     frmMainForm = this;
     FJobs = new TJobRunner(this);
+    // The game folder first: a command line that is all one job then runs on the runner's
+    // thread while this one builds the window (it sees the window only through its end,
+    // which runs on this thread once the window is shown).
+    PrepareGameFolder();
+    if (FWriterLock && RunsAsJob(FCommandLine)) {
+        FCommandStarted = true;
+        RunCommandLine(FCommandLine, true);
+    }
     CreateComponents();
     ConnectJobs();
     // The secondary windows live as long as the main window.
@@ -82,17 +90,29 @@ TfrmMainForm::~TfrmMainForm()
         frmMainForm = nullptr;
 }
 
+void TfrmMainForm::PrepareGameFolder()
+{
+    try {
+        const QString game = paths::withTrailingSlash(QDir::currentPath());
+        ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
+        CreateStores();
+    } catch (const QvoraError &e) {
+        FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
+                             TDialogs::icError);
+    }
+}
+
 void TfrmMainForm::FormCreate()
 {
     StyleBanner();
     InstallForwardedCommandHook();
-    const QString game = paths::withTrailingSlash(QDir::currentPath());
-    ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
+    // The game folder could not be set up (said already): the window shows that and ends.
+    if (!FWriterLock)
+        return;
     lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
     lblAppPath->adjustSize();
-    CreateStores();
     RestoreGeometry();
-    TGameSettings(game).SetProgramPath(QCoreApplication::applicationFilePath());
+    TGameSettings(ModFolders.Game).SetProgramPath(QCoreApplication::applicationFilePath());
     // A script's command line without a screen closes the window as soon as it is done: no one
     // sees the lists, no question can wait for an answer, and ending a watch holds the exit up
     // for the system's grace period (about 10 ms).
@@ -217,8 +237,9 @@ void TfrmMainForm::FormActivate()
         close();
         return;
     }
-    if (FCommandLine.Empty)
+    if (FCommandLine.Empty || FCommandStarted)
         return;
+    FCommandStarted = true;
     try {
         RunCommandLine(FCommandLine, true);
     } catch (const QvoraError &e) {
@@ -334,6 +355,8 @@ void TfrmMainForm::ConnectJobs()
         if (std::exchange(FRecordChangedInJob, false))
             QueueRecordCheck();
     });
+    // The command line's job may have started before the window was built.
+    FJobOpen = FJobs->Busy();
 }
 
 // An enable or disable that a crash, a kill or a power cut interrupted is put right before

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 class QAction;
@@ -229,6 +230,7 @@ public:
     QString StatusText() const;
     TDialogs &Dialogs() { return *FDialogs; }
     // Termination signals that arrive during long work stop an enable early (it is put back).
+    // Set once the window is built; a job may already be running and read it.
     void SetTermSignals(const TermSignals *termSignals) { FTermSignals = termSignals; }
 
 protected:
@@ -247,6 +249,9 @@ private:
     void CreateTasksMenu();
     void CreateProfileDialogs();
     void ConnectEvents();
+    // The mods folder, the stores and the repair of an interrupted command: the game folder is
+    // ready for jobs. Says why not and leaves FWriterLock empty when it cannot be set up.
+    void PrepareGameFolder();
     void FormCreate();
     void StyleBanner();
     void InstallForwardedCommandHook();
@@ -301,16 +306,20 @@ private:
     void ConnectJobs();
     // Closes the window once the runner has no job left.
     void CloseWhenIdle();
+    // The command line is all one job (the window is needed only once it has ended): it can
+    // start before the window is built.
+    static bool RunsAsJob(const TCommandLine &line);
 
     std::unique_ptr<TDialogs> FOwnDialogs;
     TDialogs *FDialogs;
     TCommandLine FCommandLine; // the process's own, carried out at the first activation
     bool FActivated = false;
+    bool FCommandStarted = false; // the process's own command line was handed to the runner
     bool FClosed = false;
     // A watcher change came during an in-place edit: the lists are refreshed when it ends.
     bool FRefreshAfterEdit = false;
     std::unique_ptr<TWriterLock> FWriterLock;
-    const TermSignals *FTermSignals = nullptr;
+    std::atomic<const TermSignals *> FTermSignals{nullptr};
     TJobRunner *FJobs;
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;

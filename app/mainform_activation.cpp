@@ -70,10 +70,11 @@ void TfrmMainForm::SubmitModJob(const TModWork &work, const TResult &done)
     auto result = std::make_shared<int>(-1);
     FJobs->Submit(
         [this, work, result](const TJobContext &context) {
-            const TermSignals *termSignals = FTermSignals;
-            TJobEngineProgress progress(
-                context, [this](const QString &text) { ReportRecovery(text); },
-                [termSignals] { return termSignals && termSignals->Pending(); });
+            TJobEngineProgress progress(context, [this](const QString &text) { ReportRecovery(text); },
+                                        [this] {
+                                            const TermSignals *termSignals = FTermSignals;
+                                            return termSignals && termSignals->Pending();
+                                        });
             TModTransaction transaction(*FWriterLock, ModFolders, progress, ModQuestions(context));
             *result = work(transaction, context);
             transaction.Finish();

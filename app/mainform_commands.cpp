@@ -14,6 +14,14 @@ void TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess, 
     RunCommandLine(ParseCommandLine(TheParams), ownProcess, done);
 }
 
+bool TfrmMainForm::RunsAsJob(const TCommandLine &line)
+{
+    if (!line.TargetError.isEmpty())
+        return false;
+    return line.Command == "/e" || line.Command == "/d" || line.Command == "/da"
+           || (line.Command == "/l" && line.ProfilePath);
+}
+
 void TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess, const TResult &done)
 {
     if (!line.TargetError.isEmpty()) {

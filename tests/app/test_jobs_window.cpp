@@ -11,6 +11,8 @@ class TestJobsWindow : public QObject {
 private slots:
     void commandWaitsBehindRunningWork_data();
     void commandWaitsBehindRunningWork();
+    void ownCommandLineRunsWhileTheWindowIsBuilt_data();
+    void ownCommandLineRunsWhileTheWindowIsBuilt();
 };
 
 void TestJobsWindow::commandWaitsBehindRunningWork_data()
@@ -62,6 +64,54 @@ void TestJobsWindow::commandWaitsBehindRunningWork()
         QVERIFY(snapshot.contains("outside/Big/f299.txt"));
         QVERIFY(!snapshot.contains("c.txt"));
     }
+}
+
+void TestJobsWindow::ownCommandLineRunsWhileTheWindowIsBuilt_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("startedAtOnce");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QStringList>("activated");
+    QTest::newRow("enable") << QStringList{"/e", "a"} << true << 1 << QStringList{"B", "A"};
+    QTest::newRow("disable") << QStringList{"/d", "B"} << true << 1 << QStringList();
+    QTest::newRow("disable all") << QStringList{"/da"} << true << 1 << QStringList();
+    QTest::newRow("profile load") << QStringList{"/l", "p.qvp"} << true << 1 << QStringList{"A"};
+    // These need the window: the saved profile is the activated list's captions, and a bad
+    // target is reported when the window is there to close.
+    QTest::newRow("profile save") << QStringList{"/s", "p.qvp"} << false << 1 << QStringList{"B"};
+    QTest::newRow("bad target") << QStringList{"/e", "A", "/hx"} << false << 0 << QStringList{"B"};
+}
+
+// A command line that is all one job is under way before the window is shown, runs once, and
+// ends as it would from the first activation.
+void TestJobsWindow::ownCommandLineRunsWhileTheWindowIsBuilt()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, startedAtOnce);
+    QFETCH(int, jobs);
+    QFETCH(QStringList, activated);
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    fx.AddMod("B", {"b.txt"});
+    {
+        fx.Open();
+        fx.form->EnableMods({"B"}, true);
+        AwaitJobs(fx.form.get());
+        fx.form.reset();
+    }
+    WriteBytes(fx.game + "p.qvp", "A\r\n");
+    QDir::setCurrent(fx.game);
+    fx.form = std::make_unique<TfrmMainForm>(&fx.dialogs, args);
+    TfrmMainForm *f = fx.form.get();
+    QCOMPARE(f->Jobs().Busy(), startedAtOnce);
+    int ended = 0;
+    connect(&f->Jobs(), &TJobRunner::JobEnded, this, [&] { ++ended; });
+    f->show();
+    QTRY_COMPARE(ended, jobs);
+    AwaitJobs(f);
+    QCOMPARE(ended, jobs);
+    QCOMPARE(TActivationRecord(fx.mods).ActivatedInOrder(), activated);
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), activated);
 }
 
 QTEST_MAIN(TestJobsWindow)
