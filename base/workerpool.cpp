@@ -6,7 +6,9 @@
 
 int TWorkerPool::CoreCount()
 {
-    return int(std::max(std::thread::hardware_concurrency(), 1u));
+    // Asked once: the system reads a file to answer, and a profile's run asks once per mod.
+    static const int cores = int(std::max(std::thread::hardware_concurrency(), 1u));
+    return cores;
 }
 
 TWorkerPool::TWorkerPool(int workers)

@@ -13,6 +13,12 @@ int TCopyPool::DefaultWorkers()
     return std::min(TWorkerPool::CoreCount(), 8);
 }
 
+int TCopyPool::WorkersFor(qsizetype files)
+{
+    constexpr qsizetype FewFiles = 8;
+    return files < FewFiles ? 1 : DefaultWorkers();
+}
+
 TCopyPool::TCopyPool(int workers) : FPool(workers > 1 ? workers : 0)
 {
 }

@@ -20,6 +20,10 @@ public:
     // One worker per core, at most 8; QVORA_COPY_WORKERS overrides that (tests compare a
     // single worker with several). With one worker the copies run on the calling thread.
     static int DefaultWorkers();
+    // For an enable of that many files: a mod of a few files is copied on the calling thread,
+    // as starting and ending the workers would take longer than its copies (a profile of
+    // thousands of one-file mods started two threads per mod).
+    static int WorkersFor(qsizetype files);
 
     explicit TCopyPool(int workers = DefaultWorkers());
     // Batches under way stop after the copy each is making: a roll-back waits for one file

@@ -363,7 +363,7 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
         textfile::LineWriter facts(folders.InstallFacts(modName));
         facts.append(FactsHeader());
         // Left before the roll-back below: the pool has finished every copy it started by then.
-        TCopyPool pool;
+        TCopyPool pool(TCopyPool::WorkersFor(fileCount));
         TInstaller installer(folders, modName, progress, log, facts, journal, pool, *index);
         installer.Reserve(fileCount);
         for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder)
