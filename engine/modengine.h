@@ -77,7 +77,7 @@ int CountModFiles(const QStringList &folderList);
 // The same over a tree already read.
 int CountModFiles(const TFolderTree &modTree);
 
-class TGameIndex;
+struct TGameIndex;
 class TJournalStart;
 
 // Where an enable or disable stands in the command that runs it.

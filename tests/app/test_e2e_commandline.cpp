@@ -34,7 +34,9 @@ struct TGame {
 QByteArray Run(const QString &cwd, const QStringList &args, QByteArray *errors = nullptr,
                const TEnvChanges &changes = {})
 {
-    const TQvoraRun run = RunQvora(cwd, args, {changes});
+    TQvoraOptions options;
+    options.Env = changes;
+    const TQvoraRun run = RunQvora(cwd, args, options);
     if (errors)
         *errors = run.Err;
     return run.TimedOut ? QByteArray("<timeout>") : run.Out;

@@ -569,7 +569,7 @@ void TestFoldersWindow::activatedMenuAfterAnUndocumentedMod()
     WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nDocumented=1\r\nPlain=2\r\n");
     TfrmMainForm *f = fx.Open();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    for (const QString &mod : {"Documented", "Plain", "Documented", "Plain", "Documented"}) {
+    for (const QString &mod : QStringList{"Documented", "Plain", "Documented", "Plain", "Documented"}) {
         RightClick(f->lvActiv, CentreOf(f->lvActiv, mod));
         QCOMPARE(f->lvActiv->selectedItems().size(), 1);
         QCOMPARE(f->lvActiv->selectedItems().first()->text(), mod);

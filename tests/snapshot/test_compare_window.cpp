@@ -172,7 +172,7 @@ void TestCompareWindow::unreadableFilesAndFolderCounted()
     TGameFixture fixture;
     WriteBytes(fixture.game + "a.txt", "hello");
     const QString folder = fixture.game + "Locked";
-    for (const QString &name : {"one.dat", "two.dat"})
+    for (const char *name : {"one.dat", "two.dat"})
         if (const QString reason = MakeUnreadable(fixture.game + name); !reason.isEmpty())
             QSKIP(qPrintable(reason));
     if (const QString reason = MakeUnlistable(folder); !reason.isEmpty())
