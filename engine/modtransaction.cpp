@@ -68,12 +68,39 @@ bool ListOrderLess(const QString &a, const QString &b)
 
 } // namespace
 
+namespace {
+
+// Each case-folded name -> the names of a list, in the list's order.
+using TFoldedNames = QHash<QString, QStringList>;
+
+void AddFolded(TFoldedNames &keys, const QString &name)
+{
+    QStringList &twins = keys[name.toCaseFolded()];
+    twins.insert(std::lower_bound(twins.begin(), twins.end(), name, ListOrderLess), name);
+}
+
+void TakeFolded(TFoldedNames &keys, const QString &name)
+{
+    const auto twins = keys.find(name.toCaseFolded());
+    if (twins == keys.end())
+        return;
+    twins->removeOne(name);
+    if (twins->isEmpty())
+        keys.erase(twins);
+}
+
+} // namespace
+
 void TModTransaction::Reread()
 {
     FLists = ListsFrom(FFolders, FRecord->ModsEntries());
     FAvailableKeys.clear();
     for (const QString &name : std::as_const(FLists.Available))
         FAvailableKeys[name.toCaseFolded()].append(name);
+    FActivatedKeys.clear();
+    for (const QString &name : std::as_const(FLists.Activated))
+        AddFolded(FActivatedKeys, name);
+    FLoggedListed = false;
 }
 
 QString TModTransaction::FindAvailable(const QString &name) const
@@ -92,18 +119,26 @@ void TModTransaction::TakeAvailable(const QString &modName)
     const auto place = std::lower_bound(FLists.Available.begin(), FLists.Available.end(), modName, ListOrderLess);
     if (place != FLists.Available.end() && *place == modName)
         FLists.Available.erase(place);
-    QStringList &twins = FAvailableKeys[modName.toCaseFolded()];
-    twins.removeOne(modName);
-    if (twins.isEmpty())
-        FAvailableKeys.remove(modName.toCaseFolded());
+    TakeFolded(FAvailableKeys, modName);
 }
 
 void TModTransaction::AddAvailable(const QString &modName)
 {
     FLists.Available.insert(
         std::lower_bound(FLists.Available.begin(), FLists.Available.end(), modName, ListOrderLess), modName);
-    QStringList &twins = FAvailableKeys[modName.toCaseFolded()];
-    twins.insert(std::lower_bound(twins.begin(), twins.end(), modName, ListOrderLess), modName);
+    AddFolded(FAvailableKeys, modName);
+}
+
+void TModTransaction::TakeActivated(qsizetype at)
+{
+    TakeFolded(FActivatedKeys, FLists.Activated.at(at));
+    FLists.Activated.removeAt(at);
+}
+
+void TModTransaction::AppendActivated(const QString &modName)
+{
+    FLists.Activated.append(modName);
+    AddFolded(FActivatedKeys, modName);
 }
 
 bool TModTransaction::Enable(QString modName, bool suppressWarning)
@@ -116,11 +151,17 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
         journal.emplace(FFolders.Journal(), jkEnable, modName);
     // The mod's tree is read once: what is checked and scanned is what gets installed. Refused
     // before anything is touched: bad names, case twins, special files, forbidden places.
-    const TFolderTree modTree = CheckModTree(FFolders, modName, FLists.Activated);
+    // Only an activated mod whose name folds to the same can be its case twin.
+    const TFolderTree modTree = CheckModTree(FFolders, modName, FActivatedKeys.value(modName.toCaseFolded()));
     FProgress.Status(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
-    const TConflictScan scan =
-        ScanModConflicts(FFolders, modTree, LoggedMods(FFolders, FLists.Activated, &FLogIndexes), &FLogIndexes);
+    if (!FLoggedListed) {
+        FLoggedToIndex = LoggedMods(FFolders, FLists.Activated, &FLogIndexes);
+        FLoggedListed = true;
+    }
+    const TConflictScan scan = ScanModConflicts(FFolders, modTree, FLoggedToIndex, &FLogIndexes);
+    // Read into the cache: should the scan have failed, the next one reads what is left.
+    FLoggedToIndex.clear();
     // Overlaps that are all byte-identical change nothing: the settings may let them pass.
     const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
     if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass) {
@@ -135,7 +176,8 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
         FFolders, modTree, modName, FProgress,
         [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); }, NextPlace(), &FIndex,
         journal ? &*journal : nullptr);
-    FLists.Activated.append(modName);
+    AppendActivated(modName);
+    FLoggedToIndex.append(modName);
     TakeAvailable(modName);
     return true;
 }
@@ -184,6 +226,8 @@ bool TModTransaction::DisableAt(qsizetype at)
     // treated as a mod without a log.
     if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
         FLogIndexes.Drop(modName);
+        // Listed afresh at the next enable, from what this disable leaves.
+        FLoggedListed = false;
         // The command's listing of the game folder does not follow a disable's changes.
         FIndex.Clear();
         // Raises before touching anything when a log line is unsafe; the commit happens
@@ -192,13 +236,13 @@ bool TModTransaction::DisableAt(qsizetype at)
         // Files a game update changed stay; the user is told which, and where their originals are.
         if (!result.Kept.isEmpty())
             FProgress.Notice(DescribeKeptFiles(modName, result.Kept));
-        FLists.Activated.removeAt(at);
+        TakeActivated(at);
     } else {
         if (!FAsk.ConfirmWithoutLog(modName))
             return false;
         // Nothing but the record changes.
         commit();
-        FLists.Activated.removeAt(at);
+        TakeActivated(at);
     }
     if (fileops::folderExists(FFolders.ModFolder(modName)) && !IsAvailable(modName))
         AddAvailable(modName);

@@ -87,6 +87,9 @@ private:
     bool IsAvailable(const QString &modName) const;
     void TakeAvailable(const QString &modName);
     void AddAvailable(const QString &modName);
+    // The activated list changes: at, or at its end.
+    void TakeActivated(qsizetype at);
+    void AppendActivated(const QString &modName);
     // Disables the activated list's entry at.
     bool DisableAt(qsizetype at);
     // First for the command's first change, Later for the others.
@@ -97,7 +100,14 @@ private:
     TModQuestions FAsk;
     TModLists FLists;
     QHash<QString, QStringList> FAvailableKeys; // case-folded name -> available names, in list order
+    QHash<QString, QStringList> FActivatedKeys; // case-folded name -> activated names
     TLogIndexCache FLogIndexes;
+    // Logged activated mods whose logs FLogIndexes may not hold yet, in activation order: every
+    // one at the first enable, then those enabled since the last scan. Valid while FLoggedListed
+    // (a disable drops a log and clears it): each enable looks at what changed, not at every
+    // activated mod again.
+    QStringList FLoggedToIndex;
+    bool FLoggedListed = false;
     TGameIndex FIndex;
     int FChanges = 0;
     bool FSyncBeforeWrite = false;
