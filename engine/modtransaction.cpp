@@ -66,10 +66,6 @@ bool ListOrderLess(const QString &a, const QString &b)
     return collate::compareListOrder(a, b) < 0;
 }
 
-} // namespace
-
-namespace {
-
 // Each case-folded name -> the names of a list, in the list's order.
 using TFoldedNames = QHash<QString, QStringList>;
 
