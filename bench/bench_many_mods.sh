@@ -51,6 +51,7 @@ bench_profile() {
   local load da cp rm
   load=$(median <"$t/load"); da=$(median <"$t/da"); cp=$(median <"$t/cp"); rm=$(median <"$t/rm")
   echo "$load" >"$work/load-$count"; echo "$da" >"$work/da-$count"
+  echo "$cp" >"$work/cp-$count"; echo "$rm" >"$work/rm-$count"
   printf '%5d one-file mods: /l %.2f s (%.1f x cp -r %.2f s), /da %.2f s (%.1f x rm -r %.2f s), peak %d MiB\n' \
     "$count" "$load" "$(ratio "$load" "$cp")" "$cp" "$da" "$(ratio "$da" "$rm")" "$rm" \
     "$(( $(median <"$t/loadmem") / 1024 ))"
@@ -72,9 +73,11 @@ mkdir -p "$work"
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, medians of $rounds"
 bench_profile "$mods"
 bench_profile $((mods * 2))
-printf 'linearity, %d mods against %d (aim <= 2.2): /l %s x, /da %s x\n' $((mods * 2)) "$mods" \
-  "$(ratio "$(cat "$work/load-$((mods * 2))")" "$(cat "$work/load-$mods")")" \
-  "$(ratio "$(cat "$work/da-$((mods * 2))")" "$(cat "$work/da-$mods")")"
+# The standard tools' own ratios show what the file system adds (a disk mounted with discard
+# makes every freed block wait for the device, more so the more deletes queue up).
+doubled() { ratio "$(cat "$work/$1-$((mods * 2))")" "$(cat "$work/$1-$mods")"; }
+printf 'linearity, %d mods against %d (aim <= 2.2): /l %s x, /da %s x (cp -r %s x, rm -r %s x)\n' \
+  $((mods * 2)) "$mods" "$(doubled load)" "$(doubled da)" "$(doubled cp)" "$(doubled rm)"
 empty=$(bench_crowded 0)
 crowded=$(bench_crowded 20000)
 printf '100 one-file mods: into an empty Data/ %.2f s, into 20,000 files %.2f s: %s x (aim <= 1.2)\n' \
