@@ -92,11 +92,11 @@ void TModTransaction::Reread()
     FLists = ListsFrom(FFolders, FRecord->ModsEntries());
     FAvailableKeys.clear();
     for (const QString &name : std::as_const(FLists.Available))
-        FAvailableKeys[name.toCaseFolded()].append(name);
+        AddFolded(FAvailableKeys, name);
     FActivatedKeys.clear();
     for (const QString &name : std::as_const(FLists.Activated))
         AddFolded(FActivatedKeys, name);
-    FLoggedListed = false;
+    FLoggedToIndex.reset();
 }
 
 QString TModTransaction::FindAvailable(const QString &name) const
@@ -151,13 +151,11 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
     const TFolderTree modTree = CheckModTree(FFolders, modName, FActivatedKeys.value(modName.toCaseFolded()));
     FProgress.Status(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
-    if (!FLoggedListed) {
+    if (!FLoggedToIndex)
         FLoggedToIndex = LoggedMods(FFolders, FLists.Activated, &FLogIndexes);
-        FLoggedListed = true;
-    }
-    const TConflictScan scan = ScanModConflicts(FFolders, modTree, FLoggedToIndex, &FLogIndexes);
+    const TConflictScan scan = ScanModConflicts(FFolders, modTree, *FLoggedToIndex, &FLogIndexes);
     // Read into the cache: should the scan have failed, the next one reads what is left.
-    FLoggedToIndex.clear();
+    FLoggedToIndex->clear();
     // Overlaps that are all byte-identical change nothing: the settings may let them pass.
     const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
     if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass) {
@@ -173,7 +171,7 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
         [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); }, NextPlace(), &FIndex,
         journal ? &*journal : nullptr);
     AppendActivated(modName);
-    FLoggedToIndex.append(modName);
+    FLoggedToIndex->append(modName);
     TakeAvailable(modName);
     return true;
 }
@@ -223,7 +221,7 @@ bool TModTransaction::DisableAt(qsizetype at)
     if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
         FLogIndexes.Drop(modName);
         // Listed afresh at the next enable, from what this disable leaves.
-        FLoggedListed = false;
+        FLoggedToIndex.reset();
         // The command's listing of the game folder does not follow a disable's changes.
         FIndex.Clear();
         // Raises before touching anything when a log line is unsafe; the commit happens

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TLockedRecord;
 class TWriterLock;
@@ -103,11 +104,10 @@ private:
     QHash<QString, QStringList> FActivatedKeys; // case-folded name -> activated names
     TLogIndexCache FLogIndexes;
     // Logged activated mods whose logs FLogIndexes may not hold yet, in activation order: every
-    // one at the first enable, then those enabled since the last scan. Valid while FLoggedListed
-    // (a disable drops a log and clears it): each enable looks at what changed, not at every
-    // activated mod again.
-    QStringList FLoggedToIndex;
-    bool FLoggedListed = false;
+    // one at the first enable, then those enabled since the last scan. None until listed; a
+    // disable drops its log from the cache and this list, to be made afresh at the next enable.
+    // So each enable looks at what changed, not at every activated mod again.
+    std::optional<QStringList> FLoggedToIndex;
     TGameIndex FIndex;
     int FChanges = 0;
     bool FSyncBeforeWrite = false;
