@@ -3,6 +3,8 @@
 #include "base/error.h"
 #include "engine/modname.h"
 #include "platform/fileops.h"
+#include "platform/filewriter.h"
+#include "platform/paths.h"
 #include "platform/textfile.h"
 
 #include <optional>
@@ -21,6 +23,12 @@ const QString DisableTag = QStringLiteral("DISABLE");
                          .arg(path, why));
 }
 
+void SyncRemoval(const QString &path)
+{
+    if (const fileops::Status synced = fileops::syncFolder(paths::folderOf(path)); !synced)
+        throw QvoraError(QStringLiteral("Cannot put the removal of \"%1\" on the disk. %2").arg(path, synced.Reason()));
+}
+
 QString LineOf(const TCommit &commit)
 {
     QStringList fields{commit.Enable ? EnableTag : DisableTag, commit.ModName};
@@ -33,6 +41,11 @@ QString LineOf(const TCommit &commit)
 QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path)
 {
     QByteArray complete = bytes;
+    // Zeros at the end were appended but never reached the disk before a power cut.
+    qsizetype end = complete.size();
+    while (end > 0 && complete.at(end - 1) == '\0')
+        --end;
+    complete.truncate(end);
     const qsizetype lastEnd = complete.lastIndexOf("\r\n");
     complete.truncate(lastEnd < 0 ? 0 : lastEnd);
     const QStringList lines = QString::fromUtf8(complete).split(QStringLiteral("\r\n"));
@@ -58,6 +71,22 @@ QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path)
         commits.append(commit);
     }
     return commits;
+}
+
+void WriteCommitList(const QString &path, const QList<TCommit> &commits)
+{
+    if (commits.isEmpty()) {
+        if (fileops::entryExists(path)) {
+            if (const fileops::Status deleted = fileops::deleteFile(path); !deleted)
+                throw QvoraError(QStringLiteral("Cannot delete file \"%1\". %2").arg(path, deleted.Reason()));
+            SyncRemoval(path);
+        }
+        return;
+    }
+    QStringList lines{Header};
+    for (const TCommit &commit : commits)
+        lines.append(LineOf(commit));
+    textfile::writeLines(path, lines, textfile::Replace::Atomically, textfile::Durability::Synced);
 }
 
 QList<TCommit> ReadCommitList(const QString &path)
@@ -122,4 +151,7 @@ void TCommitListWriter::Remove()
         return;
     if (const fileops::Status deleted = fileops::deleteFile(d->Path); !deleted)
         throw QvoraError(QStringLiteral("Cannot delete file \"%1\". %2").arg(d->Path, deleted.Reason()));
+    // Gone on the disk before anything else is written: a power cut never brings back a list
+    // that the record already holds.
+    SyncRemoval(d->Path);
 }

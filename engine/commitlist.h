@@ -25,6 +25,9 @@ QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path);
 // The commits in the file at path; none when there is no file. A link is never followed.
 QList<TCommit> ReadCommitList(const QString &path);
 
+// Replaces the list with these commits, on the disk when this returns; none removes it.
+void WriteCommitList(const QString &path, const QList<TCommit> &commits);
+
 // Appends commits to the list, creating it at the first one.
 class TCommitListWriter {
 public:

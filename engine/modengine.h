@@ -78,38 +78,29 @@ int CountModFiles(const QStringList &folderList);
 int CountModFiles(const TFolderTree &modTree);
 
 struct TGameIndex;
-class TJournalStart;
-
-// Where an enable or disable stands in the command that runs it.
-enum class TRunPlace {
-    // On its own: an interrupted earlier operation is finished first; the journal's start and
-    // the install log are on the disk before commit.
-    Alone,
-    // The first change of a command that finished interrupted work when it took the writer
-    // lock: nothing is left to finish; on the disk as Alone.
-    First,
-    // A later change of such a command: its journal's start and its install log reach the disk
-    // together with everything else, in one sync of the file system before the command writes
-    // the activation record (the commits are in the commit list meanwhile).
-    Later,
-};
+class TJournalWriter;
 
 // Installs the mod under a journal and writes its install log as the work goes, then calls
-// commit (the activation record's write, or the command's commit line) and only then removes
-// the journal. When anything fails (a copy, a move, the log, the journal, commit) or the
-// program is asked to end, what this call changed is put back and QvoraError says what
-// failed, with which file and why. index: the command's listing of the game folder and the
-// backup store, kept up to date by this call (and forgotten after a roll-back); none lists
-// afresh.
+// commit and only then counts as done. When anything fails (a copy, a move, the log, the
+// journal, commit) or the program is asked to end, what this call changed is put back and
+// QvoraError says what failed, with which file and why.
+// Alone (no journal given): an interrupted earlier operation is finished first, the journal is
+// this call's own, and everything it wrote is on the disk before commit (the activation
+// record's write), after which the journal goes.
+// In a command (journal: the command's, which the command removes once it has written the
+// record): the enable is one part of that journal, commit adds its commit line, and a
+// roll-back marks the part as undone so that the command can go on. overwritten: the
+// activated mods whose files it overwrites, as its commit records them. index: the command's
+// listing of the game folder and the backup store, kept up to date by this call (and
+// forgotten after a roll-back); none lists afresh.
 void InstallModFiles(const TModFolders &folders, const QString &modFolder, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {});
 // The same over the mod folder's tree as read once by the caller: what was checked and
-// scanned is what gets installed. journalStart: the journal's start, begun by the caller while
-// it read and checked (nothing to finish may be left then); without it the start is written here.
+// scanned is what gets installed.
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                      TEngineProgress &progress, const std::function<void()> &commit = {},
-                     TRunPlace place = TRunPlace::Alone, TGameIndex *index = nullptr,
-                     TJournalStart *journalStart = nullptr);
+                     TJournalWriter *journal = nullptr, TGameIndex *index = nullptr,
+                     const QStringList &overwritten = {});
 
 // A game file that a disable left as it found it: it was no longer the mod's copy (a game
 // update, a tool or the user had changed it since the enable, as the install-time facts tell).
@@ -129,21 +120,28 @@ QString DescribeKeptFiles(const QString &modName, const QList<TKeptFile> &kept);
 
 // Checks the whole install log and its facts first: a line whose path would leave the game
 // folder or holds a control character raises QvoraError naming it and the file before
-// anything is touched (as does a log that cannot be read). Then, under a journal: undoes the
-// log, removes empty created folders, calls commit, deletes the log and its facts, prunes
-// empty backup folders and removes the journal. A file that the facts show changed since the
-// enable is kept as it is, and the backup it would have been replaced by is moved below
-// TModFolders::Originals; the result lists both. Without facts (a log of an earlier version)
-// every file is undone as logged. A file operation that fails stops it with QvoraError naming
-// the file and the reason; the journal stays, and the next disable or start finishes the work
-// from there.
+// anything is touched (as does a log that cannot be read, or one a power cut left empty or
+// zero-filled). Then, under a journal: undoes the log, removes empty created folders, calls
+// commit, deletes the log and its facts and prunes empty backup folders. A file that the
+// facts show changed since the enable is kept as it is, and the backup it would have been
+// replaced by is moved below TModFolders::Originals; the result lists both. A file that the
+// facts say replaced a game file is never deleted unless its backup stands to be put back.
+// Without facts (a log of an earlier version) every file is undone as logged. A file
+// operation that fails stops it with QvoraError naming the file and the reason; the journal
+// stays, and the next disable or start finishes the work from there. journal: as for
+// InstallModFiles; alone, the journal is this call's own and goes at the end.
 TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &modName,
                                    TEngineProgress &progress, const std::function<void()> &commit = {},
-                                   TRunPlace place = TRunPlace::Alone);
+                                   TJournalWriter *journal = nullptr);
 
-// Puts back what the journal's enable changed: idempotent, so that it can itself be
-// interrupted and run again. Removes the mod's install log and the journal at the end.
+// Puts back what the journal part's enable changed: idempotent, so that it can itself be
+// interrupted and run again. Removes the mod's install log and facts at the end; the journal
+// is the caller's.
 void RollBackEnable(const TModFolders &folders, const TJournal &journal);
+
+// Puts everything written on the game folder's file system on the disk: the copies, logs and
+// facts of the changes made since the last time. Raises QvoraError when it cannot.
+void SyncChanges(const TModFolders &folders);
 
 // When a command was interrupted: the commits of its commit list are written into the
 // activation record first; then, when an enable or disable was under way (its journal

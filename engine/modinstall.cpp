@@ -29,6 +29,50 @@ struct TTarget {
     TListedFolder &Backup;
 };
 
+// The install log and its facts, created at their first line, once the journal that announces
+// the enable is on the disk: a power cut never leaves them without the journal naming them.
+class TLogFiles {
+public:
+    TLogFiles(const TModFolders &folders, const QString &modName, TJournalWriter &journal)
+        : FFolders(folders), FModName(modName), FJournal(journal)
+    {
+    }
+    textfile::LineWriter &Log()
+    {
+        Open();
+        return *FLog;
+    }
+    textfile::LineWriter &Facts()
+    {
+        Open();
+        return *FFacts;
+    }
+    void Close()
+    {
+        Open();
+        FLog->close(textfile::Durability::Cached);
+        FFacts->close(textfile::Durability::Cached);
+    }
+
+private:
+    void Open()
+    {
+        if (FFacts)
+            return;
+        FJournal.Announce();
+        if (!FLog)
+            FLog.emplace(FFolders.InstallLog(FModName));
+        FFacts.emplace(FFolders.InstallFacts(FModName));
+        FFacts->append(FactsHeader());
+    }
+
+    const TModFolders &FFolders;
+    const QString FModName;
+    TJournalWriter &FJournal;
+    std::optional<textfile::LineWriter> FLog;
+    std::optional<textfile::LineWriter> FFacts;
+};
+
 // Every operation is announced in the journal before it is made and logged after it is
 // complete, so that an interruption between any two system calls can be undone exactly. The
 // copies run on the pool; moves, folders, the journal and the log stay on this thread, and the
@@ -37,9 +81,9 @@ struct TTarget {
 class TInstaller {
 public:
     TInstaller(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-               textfile::LineWriter &log, textfile::LineWriter &facts, TJournalWriter &journal, TCopyPool &pool,
+               TLogFiles &logs, TJournalWriter &journal, TCopyPool &pool,
                TGameIndex &index)
-        : FFolders(folders), FModName(modName), FProgress(progress), FLog(log), FFacts(facts), FJournal(journal),
+        : FFolders(folders), FModName(modName), FProgress(progress), FLogs(logs), FJournal(journal),
           FPool(pool), FGameFolders(index.Game), FBackupFolders(index.Backup)
     {
     }
@@ -59,24 +103,33 @@ public:
         if (relative == u"/")
             relative.clear();
         TListedFolder &game = FGameFolders.Find(relative);
+        // A folder to create is announced with the first of its files, in one sync.
+        std::optional<TJournalStep> folderStep;
         if (game.Missing) {
-            TJournalStep step;
-            step.LogLine = FolderLine(relativeFolder);
-            step.GamePath = GameRelative(game.Path);
-            FJournal.Add(step);
+            folderStep.emplace();
+            folderStep->LogLine = FolderLine(relativeFolder);
+            folderStep->GamePath = GameRelative(game.Path);
+        }
+        const auto makeGameFolder = [&] {
             Must(fileops::makePath(game.Path), QStringLiteral("create the folder"), game.Path);
             game.Created();
-            Completed(step.LogLine);
-        }
-        if (files.isEmpty())
+            Completed(folderStep->LogLine);
+        };
+        if (files.isEmpty()) {
+            if (folderStep) {
+                FJournal.Add(*folderStep);
+                FJournal.Announce();
+                makeGameFolder();
+            }
             return;
+        }
         TTarget target{game, FBackupFolders.Find(relative)};
-        MakeFolder(target.Backup);
-        // In chunks: each chunk's steps are planned (the folder's names kept as if made), then
-        // announced in one write of the journal, then made. A step announced but not made is
-        // one the roll-back finds undone, as after an interruption right after its line.
-        for (qsizetype first = 0; first < files.size(); first += ChunkSize) {
-            const qsizetype end = qMin(files.size(), first + ChunkSize);
+        // Steps are planned (the folder's names kept as if made) and announced many at a
+        // time: one write of the journal and one sync for each group, before any of its steps
+        // is made. A step announced but not made is one the roll-back finds undone, as after an
+        // interruption right after its line. The copies go to the pool in smaller batches.
+        for (qsizetype first = 0; first < files.size(); first += AnnouncedAtOnce) {
+            const qsizetype end = qMin(files.size(), first + AnnouncedAtOnce);
             FPlanned.clear();
             for (qsizetype i = first; i < end; ++i) {
                 if (FProgress.Interrupted())
@@ -89,13 +142,22 @@ public:
                     PlanFile(target, relativeFolder, name);
             }
             QList<TJournalStep> steps;
-            steps.reserve(FPlanned.size());
+            steps.reserve(FPlanned.size() + 1);
+            if (folderStep && first == 0)
+                steps.append(*folderStep);
             for (const TPlanned &planned : std::as_const(FPlanned))
                 steps.append(planned.Step);
             FJournal.Add(steps);
+            FJournal.Announce();
+            if (first == 0) {
+                if (folderStep)
+                    makeGameFolder();
+                MakeFolder(target.Backup);
+            }
             for (qsizetype i = first; i < end; ++i)
                 FProgress.Step();
-            MakePlanned(modFolder, target.Game.Path);
+            for (qsizetype batch = 0; batch < FPlanned.size(); batch += ChunkSize)
+                MakePlanned(modFolder, target.Game.Path, batch, qMin(FPlanned.size(), batch + ChunkSize));
         }
     }
 
@@ -171,12 +233,13 @@ private:
         FPlanned.append(std::move(planned));
     }
 
-    // Makes the planned steps: the moves here, in order, the copies from modFolder to
-    // gameFolder as one batch on the pool. A step's backup is moved before its copy is queued.
-    void MakePlanned(const QString &modFolder, const QString &gameFolder)
+    // Makes the planned steps [from, to): the moves here, in order, the copies from modFolder
+    // to gameFolder as one batch on the pool. A step's backup is moved before its copy is queued.
+    void MakePlanned(const QString &modFolder, const QString &gameFolder, qsizetype from, qsizetype to)
     {
         QList<TCopyPool::TCopy> copies;
-        for (const TPlanned &planned : std::as_const(FPlanned)) {
+        for (qsizetype i = from; i < to; ++i) {
+            const TPlanned &planned = FPlanned.at(i);
             const TJournalStep &step = planned.Step;
             if (step.BackupMade)
                 MustMove(planned.GamePath, planned.BackupPath);
@@ -253,9 +316,9 @@ private:
             FWaiting.pop_front();
         }
         if (!lines.isEmpty())
-            FLog.append(lines);
+            FLogs.Log().append(lines);
         if (!facts.isEmpty())
-            FFacts.append(facts);
+            FLogs.Facts().append(facts);
     }
 
     QString GameRelative(const QString &path) const { return path.mid(FFolders.Game.size()); }
@@ -273,8 +336,7 @@ private:
     const TModFolders &FFolders;
     const QString FModName;
     TEngineProgress &FProgress;
-    textfile::LineWriter &FLog; // lines in step order, each once its operation is complete
-    textfile::LineWriter &FFacts;
+    TLogFiles &FLogs; // lines in step order, each once its operation is complete
     TJournalWriter &FJournal;
     TCopyPool &FPool;
     TFolderIndex &FGameFolders;
@@ -293,7 +355,8 @@ private:
     long FCollected = 0; // batches waited for; the last one's outcomes are in FBatch
     QList<TCopyPool::TCopied> FBatch;
     qsizetype FTaken = 0; // outcomes of FBatch already logged
-    // Files of one folder planned and announced together.
+    // Files of one folder planned and announced together, and the copies of one batch.
+    static constexpr qsizetype AnnouncedAtOnce = 1024;
     static constexpr qsizetype ChunkSize = 64;
     QList<TPlanned> FPlanned;
     std::deque<TWaiting> FWaiting;
@@ -340,46 +403,60 @@ void InstallModFiles(const TModFolders &folders, const QString &modFolder, const
 }
 
 void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
-                     TEngineProgress &progress, const std::function<void()> &commit, TRunPlace place,
-                     TGameIndex *index, TJournalStart *journalStart)
+                     TEngineProgress &progress, const std::function<void()> &commit, TJournalWriter *commandJournal,
+                     TGameIndex *index, const QStringList &overwritten)
 {
-    if (place == TRunPlace::Alone)
+    const bool alone = !commandJournal;
+    if (alone)
         FinishInterrupted(folders, progress);
     const QString modRoot = modTree.Folders.first();
     const int fileCount = CountModFiles(modTree);
     TProgressScope scope(progress, fileCount);
-    const textfile::Durability durability =
-        place == TRunPlace::Later ? textfile::Durability::Cached : textfile::Durability::Synced;
     std::optional<TGameIndex> ownIndex;
     if (!index)
         index = &ownIndex.emplace(folders);
-    // On the disk before the first change: a journal that cannot be created stops everything here.
-    const std::unique_ptr<TJournalWriter> journalWriter =
-        journalStart ? journalStart->Take()
-                     : std::make_unique<TJournalWriter>(folders.Journal(), jkEnable, modName, durability);
-    TJournalWriter &journal = *journalWriter;
+    // A journal that cannot be created stops everything here, before the first change.
+    std::unique_ptr<TJournalWriter> ownJournal;
+    if (alone)
+        ownJournal = std::make_unique<TJournalWriter>(folders.Journal());
+    TJournalWriter &journal = alone ? *ownJournal : *commandJournal;
+    const int part = journal.Parts();
     try {
-        textfile::LineWriter log(folders.InstallLog(modName));
-        textfile::LineWriter facts(folders.InstallFacts(modName));
-        facts.append(FactsHeader());
+        journal.Begin(jkEnable, modName);
+        journal.Overwrites(overwritten);
+        TLogFiles logs(folders, modName, journal);
         // Left before the roll-back below: the pool has finished every copy it started by then.
         TCopyPool pool(TCopyPool::WorkersFor(fileCount));
-        TInstaller installer(folders, modName, progress, log, facts, journal, pool, *index);
+        TInstaller installer(folders, modName, progress, logs, journal, pool, *index);
         installer.Reserve(fileCount);
         for (qsizetype folder = 0; folder < modTree.Folders.size(); ++folder)
             installer.InstallFolder(modRoot, modTree.Folders.at(folder), modTree.Files.at(folder));
         installer.Finish();
-        log.close(durability);
-        facts.close(durability);
+        // The command puts them on the disk before it writes the record; the journal that
+        // announced every step can make them again meanwhile.
+        logs.Close();
+        if (alone)
+            SyncChanges(folders);
         if (commit)
             commit();
+        journal.Finished();
     } catch (const QvoraError &error) {
         // Everything this enable changed goes back, by the same steps as after a crash, so
         // the mod stays available and the backup store holds nothing without a log naming it.
-        journal.Close();
         index->Clear();
         try {
-            RollBackEnable(folders, ReadJournal(folders.Journal()));
+            // Only this enable's own part: the command's earlier ones are finished.
+            if (journal.Parts() > part) {
+                const QList<TJournal> parts = ReadJournal(folders.Journal());
+                if (parts.size() > part)
+                    RollBackEnable(folders, parts.at(part));
+            }
+            if (alone) {
+                journal.Close();
+                MustDelete(folders.Journal());
+            } else {
+                journal.Undone();
+            }
         } catch (const QvoraError &rollBack) {
             throw QvoraError(FormatMessage(
                 LookupMessage(QStringLiteral("Enabling \"%0:s\" failed: %1:s Putting back what it had "
@@ -394,8 +471,17 @@ void InstallModFiles(const TModFolders &folders, const TFolderTree &modTree, con
                           QStringLiteral("strEnableFailed")),
             {modName, error.message()}));
     }
-    journal.Close();
+    if (!alone)
+        return;
     // Committed: the record names the mod. A journal left behind here is found to be
     // committed and removed by the next recovery, so a failure to delete it changes nothing.
+    journal.Close();
     fileops::deleteFile(folders.Journal());
+}
+
+void SyncChanges(const TModFolders &folders)
+{
+    if (const fileops::Status synced = fileops::syncFileSystem(folders.Logs); !synced)
+        throw QvoraError(QStringLiteral("Cannot put the changes in \"%1\" on the disk. %2")
+                             .arg(folders.Mods, synced.Reason()));
 }

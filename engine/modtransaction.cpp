@@ -12,6 +12,7 @@
 #include "platform/fileattr.h"
 #include "platform/fileops.h"
 #include "platform/filewriter.h"
+#include "engine/modfiles.h"
 
 #include <QDir>
 #include <QHash>
@@ -57,7 +58,19 @@ TModTransaction::TModTransaction(TWriterLock &lock, const TModFolders &folders, 
     Reread();
 }
 
-TModTransaction::~TModTransaction() = default;
+TModTransaction::~TModTransaction()
+{
+    // An error is on its way. When no enable or disable was left unfinished, what the command
+    // finished is committed now; otherwise the journal stays for the next start, which
+    // finishes the part under way and commits the others. An error here leaves the same.
+    if (!FJournal || FJournal->Open())
+        return;
+    try {
+        Commit();
+    } catch (const QvoraError &) {
+        // The journal and the commit list stay; the next start folds them in.
+    }
+}
 
 namespace {
 
@@ -141,10 +154,6 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
 {
     if (!IsAvailable(modName))
         return false;
-    // The command's first change waits for its journal's sync: that is written meanwhile.
-    std::optional<TJournalStart> journal;
-    if (FChanges == 0)
-        journal.emplace(FFolders.Journal(), jkEnable, modName);
     // The mod's tree is read once: what is checked and scanned is what gets installed. Refused
     // before anything is touched: bad names, case twins, special files, forbidden places.
     // Only an activated mod whose name folds to the same can be its case twin.
@@ -158,18 +167,13 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
     FLoggedToIndex->clear();
     // Overlaps that are all byte-identical change nothing: the settings may let them pass.
     const bool identicalPass = scan.OnlyIdentical && FAsk.SkipIdenticalOverlaps;
-    if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass) {
-        // No journal waits while the user decides: it is written afresh if the answer is yes.
-        journal.reset();
-        if (!FAsk.ConfirmConflicts(modName, scan.Report))
-            return false;
-    }
+    if (!suppressWarning && !scan.Report.isEmpty() && !identicalPass && !FAsk.ConfirmConflicts(modName, scan.Report))
+        return false;
 
-    // The commit happens inside the engine's transaction, before its journal goes.
+    // The commit happens inside the engine's transaction: a line of the command's commit list.
     InstallModFiles(
-        FFolders, modTree, modName, FProgress,
-        [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); }, NextPlace(), &FIndex,
-        journal ? &*journal : nullptr);
+        FFolders, modTree, modName, FProgress, [&] { FRecord->CommitEnable(modName, scan.ConflictingMods); },
+        &Journal(), &FIndex, scan.ConflictingMods);
     AppendActivated(modName);
     FLoggedToIndex->append(modName);
     TakeAvailable(modName);
@@ -226,7 +230,7 @@ bool TModTransaction::DisableAt(qsizetype at)
         FIndex.Clear();
         // Raises before touching anything when a log line is unsafe; the commit happens
         // inside the engine's transaction.
-        const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit, NextPlace());
+        const TUninstallResult result = UninstallModFiles(FFolders, modName, FProgress, commit, &Journal());
         // Files a game update changed stay; the user is told which, and where their originals are.
         if (!result.Kept.isEmpty())
             FProgress.Notice(DescribeKeptFiles(modName, result.Kept));
@@ -264,21 +268,28 @@ int TModTransaction::DisableFrom(int keep)
     return disabled;
 }
 
-TRunPlace TModTransaction::NextPlace()
+TJournalWriter &TModTransaction::Journal()
 {
-    if (FChanges++ == 0)
-        return TRunPlace::First;
-    FSyncBeforeWrite = true;
-    return TRunPlace::Later;
+    if (!FJournal)
+        FJournal = std::make_unique<TJournalWriter>(FFolders.Journal());
+    return *FJournal;
+}
+
+void TModTransaction::Commit()
+{
+    // What the command wrote (copies, logs, facts) is on the disk before the record says it
+    // is done; then the commit list and the journal go, which the record makes redundant.
+    if (FJournal)
+        SyncChanges(FFolders);
+    FRecord->Write();
+    if (!FJournal)
+        return;
+    FJournal->Close();
+    FJournal.reset();
+    MustDelete(FFolders.Journal());
 }
 
 void TModTransaction::Finish()
 {
-    // The later changes' journals and logs reach the disk before the record that commits them.
-    if (FSyncBeforeWrite && FRecord->Pending()) {
-        if (const fileops::Status synced = fileops::syncFileSystem(FFolders.Logs); !synced)
-            throw QvoraError(QStringLiteral("Cannot put the changes in \"%1\" on the disk. %2")
-                                 .arg(FFolders.Mods, synced.Reason()));
-    }
-    FRecord->Write();
+    Commit();
 }

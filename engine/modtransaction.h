@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class TJournalWriter;
 class TLockedRecord;
 class TWriterLock;
 
@@ -54,7 +55,8 @@ public:
     // the record written once.
     TModTransaction(TWriterLock &lock, const TModFolders &folders, TEngineProgress &progress,
                     TModQuestions questions);
-    // Writes the commits not yet written when an error is already on its way, then lets go of the lock.
+    // Writes the commits not yet written when an error is already on its way (unless a change
+    // was left unfinished: the next start finishes it), then lets go of the lock.
     ~TModTransaction();
     TModTransaction(const TModTransaction &) = delete;
     TModTransaction &operator=(const TModTransaction &) = delete;
@@ -79,8 +81,9 @@ public:
     int DisableNamed(const QStringList &names);
     // Disables every activated mod after the first keep ones, later-activated first.
     int DisableFrom(int keep);
-    // Syncs the file system when later changes did not sync their own files, then writes the
-    // record. Raises QvoraError when either fails (the commit list then keeps the commits).
+    // Puts what the command wrote on the disk, then writes the record and removes the
+    // command's journal. Raises QvoraError when either fails (the commit list and the journal
+    // then keep the commits for the next start).
     void Finish();
 
 private:
@@ -93,8 +96,10 @@ private:
     void AppendActivated(const QString &modName);
     // Disables the activated list's entry at.
     bool DisableAt(qsizetype at);
-    // First for the command's first change, Later for the others.
-    TRunPlace NextPlace();
+    // The command's journal, begun at its first change.
+    TJournalWriter &Journal();
+    // Syncs, writes the record, removes the commit list and the journal.
+    void Commit();
 
     TModFolders FFolders;
     TEngineProgress &FProgress;
@@ -109,7 +114,6 @@ private:
     // So each enable looks at what changed, not at every activated mod again.
     std::optional<QStringList> FLoggedToIndex;
     TGameIndex FIndex;
-    int FChanges = 0;
-    bool FSyncBeforeWrite = false;
     std::unique_ptr<TLockedRecord> FRecord;
+    std::unique_ptr<TJournalWriter> FJournal;
 };

@@ -3,6 +3,7 @@
 #include "engine/activationrecord.h"
 #include "engine/allfilesiterator.h"
 #include "engine/copypool.h"
+#include "engine/finishedparts.h"
 #include "engine/installfacts.h"
 #include "engine/installlog.h"
 #include "engine/modfiles.h"
@@ -24,6 +25,23 @@
 #include <deque>
 #include <optional>
 
+namespace {
+
+QString DamagedLog(const TModFolders &folders, const QString &modName)
+{
+    return FormatMessage(
+        LookupMessage(QStringLiteral("The install log \"%0:s\" is damaged: it is empty or filled with zeros, as a "
+                                     "power cut leaves a file that had not reached the disk, while the mod's "
+                                     "install facts name the files it installed. Nothing has been changed. The "
+                                     "log cannot tell which files to take back: delete it and take the mod off "
+                                     "the activated list without it, then let the game's launcher check its "
+                                     "files; the originals the mod had replaced are in \"%1:s\"."),
+                      QStringLiteral("strDamagedLog")),
+        {folders.InstallLog(modName), folders.Backup});
+}
+
+} // namespace
+
 // The log is read only as a regular file, never through a link; a control character in a line
 // is refused as well (a NUL ends the path early for the system, a line break was never written
 // by this program).
@@ -38,6 +56,11 @@ QStringList ReadCheckedLog(const TModFolders &folders, const QString &modName)
             {modName, problem}));
     const QString logPath = folders.InstallLog(modName);
     const QStringList lines = textfile::readLines(logPath);
+    // Zeros where lines should be: written, never put on the disk before a power cut.
+    if (std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+            return !line.isEmpty() && line.count(QChar(0)) == line.size();
+        }))
+        throw QvoraError(DamagedLog(folders, modName));
     for (const QString &line : lines) {
         if (const QString problem = folders.StoredGamePathProblem(ParseLogLine(line).Path); !problem.isEmpty())
             throw QvoraError(FormatMessage(
@@ -157,6 +180,11 @@ public:
         const QString gamePath = FFolders.Game + step.GamePath;
         const bool keep = !FRestored.contains(gamePath.toCaseFolded()) && Changed(step, gamePath);
         if (!step.BackupMade) {
+            if (GameFileDue(step.Index)) {
+                // Its backup was put back already: what stands there is the game's own.
+                FRestored.insert(gamePath.toCaseFolded());
+                return true;
+            }
             if (keep)
                 FKept.append({gamePath, QString()});
             else
@@ -208,6 +236,10 @@ public:
         if (step.BackupMade)
             step.BackupPath = (FFolder->Backup + backupName).mid(FFolders.Backup.size());
         FJournal.Add(step);
+        // Without facts nothing tells a file put back from one the mod added: the step that
+        // puts a backup back is on the disk before the move.
+        if (step.BackupMade && !FFacts.Present)
+            FJournal.Announce();
         const QString gamePath = FFolders.Game + step.GamePath;
         if (!step.BackupMade && !FRestored.contains(gamePath.toCaseFolded())) {
             QueueDelete(index, gamePath, gameName);
@@ -239,6 +271,7 @@ private:
         long Ticket = -1;
         // Written by the worker; read once its ticket has been waited for.
         bool Kept = false;
+        bool Restored = false;
         fileops::Status Deleted;
     };
 
@@ -253,9 +286,17 @@ private:
         pending.GameName = gameName;
         FDeleting.insert(gamePath.toCaseFolded());
         pending.Ticket = FPool.Submit([this, &pending, index] {
-            // One look at the disk decides both: a file kept as it is, or one to delete.
+            // A file that replaced a game file whose backup no longer stands: that backup was put
+            // back already, by a disable interrupted before its step reached the disk.
+            // One look at the disk decides: a file kept as it is, or one to delete.
             const filestat::Facts now = filestat::of(pending.GamePath);
-            pending.Kept = Changed(index, now);
+            if (GameFileDue(index)) {
+                // Never deleted: still the mod's copy, it is kept and said so.
+                pending.Kept = !Changed(index, pending.GamePath, now);
+                pending.Restored = !pending.Kept;
+                return;
+            }
+            pending.Kept = Changed(index, pending.GamePath, now);
             if (!pending.Kept && (now.Type == filestat::Facts::Regular || now.Type == filestat::Facts::Other))
                 pending.Deleted = DeleteClearingReadOnly(pending.GamePath);
         });
@@ -266,7 +307,9 @@ private:
         const TPendingDelete &oldest = FPending.front();
         FPool.Wait(oldest.Ticket);
         Must(oldest.Deleted, DeleteOperation(), oldest.GamePath);
-        if (oldest.Kept)
+        if (oldest.Restored)
+            FRestored.insert(oldest.GamePath.toCaseFolded());
+        else if (oldest.Kept)
             FKept.append({oldest.GamePath, QString()});
         else
             FFolder->GameNames.remove(oldest.GameName);
@@ -278,14 +321,25 @@ private:
     // the way is no version of a game file: the disable stops at it as it always did, naming it.
     bool Changed(const TJournalStep &step, const QString &gamePath) const
     {
-        return Changed(step.Index, filestat::of(gamePath));
+        return Changed(step.Index, gamePath, filestat::of(gamePath));
     }
-    // The same for what stands there now; safe on any thread.
-    bool Changed(int index, const filestat::Facts &now) const
+    // The same for what stands there now; safe on any thread. A copy cut short by a crash or a
+    // power cut is still the mod's.
+    bool Changed(int index, const QString &gamePath, const filestat::Facts &now) const
     {
         if (index < 0 || index >= FLines.size())
             return false;
-        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(index), now) == fsChanged;
+        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(index), now) == fsChanged
+               && !fileops::isCopyOrPartOf(gamePath, FFolders.ModFolder(FModName) + LogLineRelativePath(FLines.at(index)));
+    }
+
+    // The facts say that the line's file replaced a game file, and no backup of it stands.
+    bool GameFileDue(int index) const
+    {
+        if (index < 0 || index >= FLines.size())
+            return false;
+        const TInstalledFact *fact = FFacts.Find(FLines.at(index));
+        return fact && !fact->Absent && fact->GameExisted;
     }
 
     // The game path the step's backup belongs at, relative to the game folder.
@@ -317,10 +371,10 @@ private:
     TWorkerPool FPool{DeleteWorkers(FLines.size())};
 };
 
-// After the lines: created folders, the record, the log, the backup store, the journal. Each
-// step can be repeated, so a disable interrupted here is finished by running this again.
+// After the lines: created folders, the record, the log, the backup store. Each step can be
+// repeated, so a disable interrupted here is finished by running this again.
 void FinishDisable(const TModFolders &folders, const QString &modName, const QStringList &lines,
-                   TJournalWriter &journal, const std::function<void()> &commit)
+                   const std::function<void()> &commit)
 {
     QStringList createdFolders;
     for (const QString &line : lines) {
@@ -341,8 +395,6 @@ void FinishDisable(const TModFolders &folders, const QString &modName, const QSt
     if (fileops::isRegularFile(facts))
         MustDelete(facts);
     PruneBackupStore(folders);
-    journal.Close();
-    MustDelete(folders.Journal());
 }
 
 QString DisableStopped(const QString &modName, const QString &why)
@@ -422,10 +474,11 @@ void PruneBackupStore(const TModFolders &folders)
 }
 
 TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &modName, TEngineProgress &progress,
-                                   const std::function<void()> &commit, TRunPlace place)
+                                   const std::function<void()> &commit, TJournalWriter *commandJournal)
 {
+    const bool alone = !commandJournal;
     const bool hadLog = fileops::nonFolderExists(folders.InstallLog(modName));
-    if (place == TRunPlace::Alone)
+    if (alone)
         FinishInterrupted(folders, progress);
     TUninstallResult result;
     if (hadLog && !fileops::nonFolderExists(folders.InstallLog(modName))) {
@@ -436,17 +489,31 @@ TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &mo
     }
     const QStringList lines = ReadCheckedLog(folders, modName);
     const TInstallFacts facts = ReadInstallFacts(folders, modName);
+    // An empty log beside facts of installed files is what a power cut leaves of a log that
+    // never reached the disk: undoing nothing would leave the mod's files in the game.
+    if (lines.isEmpty() && facts.Count() > 0)
+        throw QvoraError(DamagedLog(folders, modName));
     TProgressScope scope(progress, int(lines.size()));
     try {
-        TJournalWriter journal(folders.Journal(), jkDisable, modName,
-                               place == TRunPlace::Later ? textfile::Durability::Cached : textfile::Durability::Synced);
+        std::unique_ptr<TJournalWriter> ownJournal;
+        if (alone)
+            ownJournal = std::make_unique<TJournalWriter>(folders.Journal());
+        TJournalWriter &journal = alone ? *ownJournal : *commandJournal;
+        journal.Begin(jkDisable, modName);
+        // On the disk before the first change: the next start then knows to finish it.
+        journal.Announce();
         TUndoer undoer(folders, modName, journal, lines, facts, result.Kept);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             progress.Step();
             undoer.Undo(int(i), lines.at(i));
         }
         undoer.FinishDeletes();
-        FinishDisable(folders, modName, lines, journal, commit);
+        FinishDisable(folders, modName, lines, commit);
+        journal.Finished();
+        if (alone) {
+            journal.Close();
+            MustDelete(folders.Journal());
+        }
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
     }
@@ -511,14 +578,26 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
     if (fileops::isRegularFile(facts))
         MustDelete(facts);
     PruneBackupStore(folders);
-    MustDelete(folders.Journal());
 }
 
 QString RecoverInterrupted(const TModFolders &folders)
 {
     TActivationRecord record(folders.Mods);
-    // The commits come first: the journal of the change under way is read against the record
-    // that holds every change committed before it.
+    const bool hasJournal = fileops::entryExists(folders.Journal());
+    const QList<TJournal> parts = hasJournal ? ReadJournal(folders.Journal()) : QList<TJournal>();
+    // Every part but the last was finished before the next one began. A power cut may still
+    // have taken its commit line, and from an enable its copies, log and facts, which reach
+    // the disk only at the command's end: the journal, on the disk before each change, says
+    // what they were.
+    const qsizetype last = parts.size() - 1;
+    if (last > 0) {
+        const QStringList listed = record.ActivatedInOrder();
+        for (qsizetype i = 0; i < last; ++i)
+            CheckJournal(parts.at(i), folders, {}, listed, folders.Journal());
+        RestoreCommitList(folders, CommitsOf(parts.mid(0, last)), parts.at(last));
+    }
+    // The commits come first: the journal's last part is read against the record that holds
+    // every change committed before it.
     const QString folded =
         record.FoldCommitList()
             ? LookupMessage(QStringLiteral("A command that changed several mods had been interrupted. The "
@@ -528,37 +607,46 @@ QString RecoverInterrupted(const TModFolders &folders)
     const auto withFolded = [&](const QString &text) {
         return folded.isEmpty() ? text : text.isEmpty() ? folded : folded + u' ' + text;
     };
-    if (!fileops::entryExists(folders.Journal()))
+    if (!hasJournal)
         return folded;
-    const TJournal journal = ReadJournal(folders.Journal());
     const QString nothingChanged =
         LookupMessage(QStringLiteral("An enable or disable had been interrupted before it changed anything; its "
                                      "unfinished journal has been removed."),
                       QStringLiteral("strRecoveredNothing"));
-    if (journal.Kind == jkCutShort) {
+    // Once the last part is settled (an enable put back may bring a finished part's copy back
+    // from the backup store), the finished enables are made whole; the repairs reach the disk
+    // before the journal that tells of them goes.
+    const auto done = [&](const QString &text) {
+        QList<TJournal> finished = parts.mid(0, last);
+        if (last >= 0 && parts.at(last).Kind == jkEnable && IsListed(record.ActivatedInOrder(), parts.at(last).ModName))
+            finished.append(parts.at(last));
+        RepairFinishedEnables(folders, finished);
+        SyncChanges(folders);
         MustDelete(folders.Journal());
-        return withFolded(nothingChanged);
-    }
+        return withFolded(text);
+    };
+    if (parts.isEmpty())
+        return done(nothingChanged);
+    const TJournal &journal = parts.last();
     const QStringList activated = record.ActivatedInOrder();
     const QString &modName = journal.ModName;
     const bool logged = fileops::entryExists(folders.InstallLog(modName));
     // An enable's log is not read: its steps carry their own lines. A disable's log is gone
-    // only when the record had already been written.
+    // only when its commit had been made.
     const QStringList lines = journal.Kind == jkDisable && logged ? ReadCheckedLog(folders, modName) : QStringList();
     const TInstallFacts facts = journal.Kind == jkDisable && logged ? ReadInstallFacts(folders, modName) : TInstallFacts();
     CheckJournal(journal, folders, lines, activated, folders.Journal());
     if (journal.Kind == jkEnable) {
-        if (IsListed(activated, modName)) {
-            // The record was written: the enable was complete.
-            MustDelete(folders.Journal());
-            return folded;
-        }
+        if (journal.Undone)
+            return done({});
+        // Committed: the enable was complete, though perhaps not all of it on the disk.
+        if (IsListed(activated, modName))
+            return done({});
         RollBackEnable(folders, journal);
-        // An enable's journal is written while the mod is checked: without a step it had
-        // changed nothing yet.
+        // Without a step it had changed nothing yet.
         if (journal.Steps.isEmpty())
-            return withFolded(nothingChanged);
-        return withFolded(FormatMessage(
+            return done(nothingChanged);
+        return done(FormatMessage(
             LookupMessage(QStringLiteral("Enabling \"%s\" had been interrupted. Everything it had "
                                          "changed has been put back, and the mod is available."),
                           QStringLiteral("strRecoveredEnable")),
@@ -590,11 +678,12 @@ QString RecoverInterrupted(const TModFolders &folders)
         undoer.FinishDeletes();
         QStringList remaining = activated;
         remaining.removeIf([&](const QString &name) { return name.compare(modName, Qt::CaseInsensitive) == 0; });
-        FinishDisable(folders, modName, lines, writer, [&] { record.CommitDisable(remaining, modName); });
+        FinishDisable(folders, modName, lines, [&] { record.CommitDisable(remaining, modName); });
+        writer.Close();
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
     }
-    return withFolded(FormatMessage(
+    return done(FormatMessage(
         LookupMessage(QStringLiteral("Disabling \"%s\" had been interrupted. It has been finished: "
                                      "the game files it had replaced are back, and the mod is "
                                      "available."),

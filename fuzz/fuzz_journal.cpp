@@ -12,14 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
-        const TJournal journal = ParseJournal(bytes, QStringLiteral("fuzz.journal"));
-        if (journal.Kind == jkCutShort && (!journal.ModName.isEmpty() || !journal.Steps.isEmpty()))
-            std::abort();
-        if (journal.Kind != jkCutShort && !IsRecordableModName(journal.ModName))
-            std::abort();
-        for (const TJournalStep &step : journal.Steps) {
-            if (step.GamePath.split(u'/').contains(QStringLiteral("..")) || step.GamePath.startsWith(u'/'))
+        const QList<TJournal> parts = ParseJournal(bytes, QStringLiteral("fuzz.journal"));
+        for (const TJournal &journal : parts) {
+            if (!IsRecordableModName(journal.ModName))
                 std::abort();
+            for (const QString &name : journal.Overwritten)
+                if (!IsRecordableModName(name))
+                    std::abort();
+            for (const TJournalStep &step : journal.Steps) {
+                if (step.GamePath.split(u'/').contains(QStringLiteral("..")) || step.GamePath.startsWith(u'/'))
+                    std::abort();
+            }
         }
     } catch (const QvoraError &) {
     }

@@ -1,5 +1,7 @@
 #include "platform/faulthook.h"
 
+#include "platform/powercut.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -13,12 +15,13 @@ namespace faulthook {
 
 namespace {
 
-enum class Fault { None, Kill, NoSpace, Io, Count };
+enum class Fault { None, Kill, PowerCut, NoSpace, Io, Count };
 
 struct Plan {
     Fault Kind = Fault::None;
     long At = 0;
     std::atomic<long> Count{0};
+    std::atomic<bool> Cut{false};
 
     Plan()
     {
@@ -29,7 +32,10 @@ struct Plan {
             return;
         if (kind == "kill")
             Kind = Fault::Kill;
-        else if (kind == "enospc")
+        else if (kind == "powercut") {
+            Kind = Fault::PowerCut;
+            std::atexit(cutAtExit);
+        } else if (kind == "enospc")
             Kind = Fault::NoSpace;
         else if (kind == "eio")
             Kind = Fault::Io;
@@ -39,6 +45,7 @@ struct Plan {
         }
     }
     static void report();
+    static void cutAtExit();
 };
 
 Plan &plan()
@@ -50,6 +57,24 @@ Plan &plan()
 void Plan::report()
 {
     std::fprintf(stderr, "%ld file operations\n", plan().Count.load());
+}
+
+// The power goes once, with every file as the cut leaves it; nothing else of the process runs.
+void cutPower()
+{
+    if (!plan().Cut.exchange(true))
+        powercut::dropUnsynced();
+    std::raise(SIGKILL);
+}
+
+void Plan::cutAtExit()
+{
+    cutPower();
+}
+
+bool tracking()
+{
+    return plan().Kind == Fault::PowerCut;
 }
 
 } // namespace
@@ -66,6 +91,10 @@ int beforeChange(Kind kind)
         if (n == p.At)
             std::raise(SIGKILL);
         return 0;
+    case Fault::PowerCut:
+        if (n == p.At)
+            cutPower();
+        return 0;
     case Fault::NoSpace:
         return n >= p.At && kind == NeedsSpace ? ENOSPC : 0;
     case Fault::Io:
@@ -77,6 +106,24 @@ int beforeChange(Kind kind)
 long changesCounted()
 {
     return plan().Count.load();
+}
+
+void openedForWriting(int fd)
+{
+    if (tracking())
+        powercut::opened(fd);
+}
+
+void synced(int fd)
+{
+    if (tracking())
+        powercut::synced(fd);
+}
+
+void syncedAll()
+{
+    if (tracking())
+        powercut::syncedAll();
 }
 
 } // namespace faulthook

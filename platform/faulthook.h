@@ -4,6 +4,14 @@
 // variables for the process they start:
 //   QVORA_FAULT_AT=k      the k-th such operation (counted from 1) is the faulty one;
 //   QVORA_FAULT=kill      the process ends with SIGKILL just before that operation;
+//   QVORA_FAULT=powercut  the same, after the files lose what a power cut may take from them:
+//                         whatever was written to a file since its last sync (fsync of the
+//                         file or a sync of its file system) is cut off the file again, or
+//                         with QVORA_POWERCUT_FILL=zero left in place as zeros. Names, renames
+//                         and removals all stay, as a file system that keeps them in order
+//                         does. QVORA_POWERCUT_FILES=journal|commits|log|facts|copy limits the
+//                         loss to that kind of file (default: every file). A k past the last
+//                         operation cuts the power as the program ends;
 //   QVORA_FAULT=enospc    that operation and every later one that needs space (copies,
 //                         writes, new folders) fail with ENOSPC, as on a full disk;
 //   QVORA_FAULT=eio       that operation alone fails with EIO;
@@ -21,5 +29,12 @@ enum Kind { NeedsSpace, Other };
 int beforeChange(Kind kind);
 // Operations counted so far in this process.
 long changesCounted();
+
+// What a power cut would take: the writers tell the seam when a file is opened for writing
+// (what it holds then counts as on the disk), when one file is synced and when a whole file
+// system is. Nothing is kept unless the power-cut fault is set.
+void openedForWriting(int fd);
+void synced(int fd);
+void syncedAll();
 
 } // namespace faulthook

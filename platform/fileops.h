@@ -145,7 +145,10 @@ enum class Links { Refuse, Follow };
 // change for the test seam.
 Status openRegularFile(QFile &file, bool forWriting, bool truncate = false, Links links = Links::Refuse);
 // True when candidate is a regular file (not a link) whose bytes are all of source's, or the
-// first part of them (a copy cut short). Neither path is followed through a link.
+// first part of them, the rest possibly zeros (a copy cut short, by a crash or by a power cut
+// that kept its size and not its data). Neither path is followed through a link.
 bool isCopyOrPartOf(const QString &candidate, const QString &source);
+// True when both are regular files (not links) of the same bytes.
+bool sameContent(const QString &a, const QString &b);
 
 } // namespace fileops

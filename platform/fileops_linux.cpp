@@ -160,6 +160,7 @@ QByteArray copyToTemp(int in, const struct stat &st, const QString &target)
     const int out = ::mkostemp(temp.data(), O_CLOEXEC);
     if (out < 0)
         return {};
+    faulthook::openedForWriting(out);
     bool ok = writeCopy(in, out, st);
     if (::close(out) != 0)
         ok = false;
@@ -551,6 +552,7 @@ Status writeCopyTo(const At &from, const At &target, int openFlags, const CopyPr
         ::close(in);
         return status;
     }
+    faulthook::openedForWriting(out);
     bool ok = writeCopy(in, out, st, progress, created);
     int error = ok ? 0 : errno;
     if (ok && copy) {
@@ -689,13 +691,19 @@ Status openRegularFile(QFile &file, bool forWriting, bool truncate, Links links)
     return {};
 }
 
-bool isCopyOrPartOf(const QString &candidate, const QString &source)
+namespace {
+
+// How candidate stands to source: their very bytes, or the first part of source's with the rest
+// possibly zeros, or neither. Neither path is followed through a link.
+enum class CopyMatch { None, Part, Whole };
+
+CopyMatch matchCopy(const QString &candidate, const QString &source)
 {
     struct stat candidateStat;
     struct stat sourceStat;
     const int a = ::open(encoded(candidate).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (a < 0)
-        return false;
+        return CopyMatch::None;
     const int b = ::open(encoded(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     bool same = b >= 0 && ::fstat(a, &candidateStat) == 0 && ::fstat(b, &sourceStat) == 0
                 && S_ISREG(candidateStat.st_mode) && S_ISREG(sourceStat.st_mode)
@@ -703,16 +711,37 @@ bool isCopyOrPartOf(const QString &candidate, const QString &source)
     static constexpr size_t Chunk = 64 * 1024;
     std::unique_ptr<char[]> left(new char[Chunk]);
     std::unique_ptr<char[]> right(new char[Chunk]);
+    // From the first byte that differs on, only zeros: what was written but never reached the
+    // disk before a power cut.
+    bool zeros = false;
     for (off_t done = 0; same && done < candidateStat.st_size;) {
         const size_t want = size_t(std::min<off_t>(off_t(Chunk), candidateStat.st_size - done));
         const ssize_t n = ::pread(a, left.get(), want, done);
-        same = n > 0 && ::pread(b, right.get(), size_t(n), done) == n && std::memcmp(left.get(), right.get(), size_t(n)) == 0;
+        same = n > 0 && (zeros || ::pread(b, right.get(), size_t(n), done) == n);
+        for (ssize_t i = 0; same && i < n; ++i) {
+            zeros = zeros || left[size_t(i)] != right[size_t(i)];
+            same = !zeros || left[size_t(i)] == 0;
+        }
         done += n > 0 ? n : 0;
     }
     ::close(a);
     if (b >= 0)
         ::close(b);
-    return same;
+    if (!same)
+        return CopyMatch::None;
+    return !zeros && candidateStat.st_size == sourceStat.st_size ? CopyMatch::Whole : CopyMatch::Part;
+}
+
+} // namespace
+
+bool isCopyOrPartOf(const QString &candidate, const QString &source)
+{
+    return matchCopy(candidate, source) != CopyMatch::None;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    return matchCopy(a, b) == CopyMatch::Whole;
 }
 
 } // namespace fileops

@@ -75,6 +75,11 @@ private:
     bool FUnnamed = false;   // a file without a name (O_TMPFILE) until replace gives it one
 };
 
+// Removes what a replacement interrupted between naming its new file and renaming it over the
+// target left in folder: regular files named "<name>.qvora-save-<random>". The first failure is
+// returned, with the file's path in failedPath.
+Status removeInterruptedSaves(const QString &folder, QString *failedPath = nullptr);
+
 // Puts a folder's entries on the disk: a rename or a removal in it survives a power cut.
 Status syncFolder(const QString &folder);
 // Puts everything written on the file system that holds folder on the disk, in one call: the

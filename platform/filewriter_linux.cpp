@@ -4,6 +4,11 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringList>
+
+#include "platform/paths.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -87,9 +92,16 @@ Status putInPlace(const QString &from, const QString &to)
 bool syncWithEarlierChanges(int fd)
 {
     struct statfs fs;
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC)
-        return ::syncfs(fd) == 0;
-    return ::fsync(fd) == 0;
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC) {
+        if (::syncfs(fd) != 0)
+            return false;
+        faulthook::syncedAll();
+        return true;
+    }
+    if (::fsync(fd) != 0)
+        return false;
+    faulthook::synced(fd);
+    return true;
 }
 
 } // namespace
@@ -116,6 +128,7 @@ Status FileWriter::open(const QString &path, Mode mode)
     FFd = keepRegular(fd);
     if (FFd < 0)
         return errno ? lastError() : Status{Status::NotRegular};
+    faulthook::openedForWriting(FFd);
     // Where a failed write has to be taken back to, kept here rather than asked for each time.
     FEnd = mode == Append ? ::lseek(FFd, 0, SEEK_END) : 0;
     FPath = path;
@@ -140,6 +153,7 @@ Status FileWriter::openBeside(const QString &target)
     }
     if (fd < 0)
         return lastError();
+    faulthook::openedForWriting(fd);
     FFd = fd;
     FEnd = 0;
     FTemporary = true;
@@ -215,7 +229,10 @@ Status FileWriter::setModified(qint64 secondsSinceEpoch)
 
 Status FileWriter::sync()
 {
-    return ::fsync(FFd) == 0 ? Status{} : lastError();
+    if (::fdatasync(FFd) != 0)
+        return lastError();
+    faulthook::synced(FFd);
+    return {};
 }
 
 Status FileWriter::close()
@@ -296,6 +313,32 @@ int FileWriter::linkTo(const QByteArray &name) const
     return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
+Status removeInterruptedSaves(const QString &folder, QString *failedPath)
+{
+    static const QString Marker = QStringLiteral(".qvora-save-");
+    QStringList names;
+    if (!readNames(folder, names))
+        return {};
+    Status first;
+    for (const QString &name : std::as_const(names)) {
+        const qsizetype at = name.lastIndexOf(Marker);
+        if (at <= 0 || at + Marker.size() == name.size())
+            continue;
+        const QStringView random = QStringView(name).mid(at + Marker.size());
+        if (!std::all_of(random.begin(), random.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'z'); }))
+            continue;
+        const QString path = paths::withTrailingSlash(folder) + name;
+        if (!isRegularFile(path))
+            continue;
+        if (const Status removed = deleteFile(path); !removed && first) {
+            first = removed;
+            if (failedPath)
+                *failedPath = path;
+        }
+    }
+    return first;
+}
+
 Status syncFolder(const QString &folder)
 {
     const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -315,6 +358,8 @@ Status syncFileSystem(const QString &folder)
         return lastError();
     const Status status = ::syncfs(fd) == 0 ? Status{} : lastError();
     ::close(fd);
+    if (status)
+        faulthook::syncedAll();
     return status;
 }
 

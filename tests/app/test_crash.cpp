@@ -6,8 +6,14 @@
 // install facts beside it, one for each file and removal it logs and none more, and they
 // match the disk: disabling everything then keeps no file as changed.
 //
-// QVORA_CRASH_FILES=<n> adds n files to each mod for a longer, benchmark-sized run; then only
-// QVORA_CRASH_POINTS (default 40) evenly spread kill points are tried.
+// The power-cut rows go further: at the kill point the files also lose what no sync had put on
+// the disk (all files, or one kind: the journal, the commit list, a log, the facts, a copy;
+// cut back or left as zeros), as a file system that keeps names in order and data only once
+// synced may leave them; a point past the last operation cuts the power as the program ends.
+//
+// Every point is tried with QVORA_CRASH_ALL=1 (make crash-long); otherwise each row tries
+// QVORA_CRASH_POINTS (default 24) points spread evenly over the command, the last one always.
+// QVORA_CRASH_FILES=<n> adds n files to each mod for a longer, benchmark-sized run.
 #include "support/qvoraprocess.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
@@ -255,14 +261,30 @@ int CountOperations(const TQvoraRun &counted)
 
 int ExtraFiles() { return qEnvironmentVariableIntValue("QVORA_CRASH_FILES"); }
 
-// The kill points to try: every one, or in the long mode an even spread.
-QList<int> Points(int count)
+// The points to try among count: every one, or an even spread that ends with the last.
+QList<int> Points(int count, int wanted = 0)
 {
+    if (qEnvironmentVariableIntValue("QVORA_CRASH_ALL") == 1 || wanted < 0)
+        wanted = count;
+    else if (wanted == 0)
+        wanted = qMax(2, qEnvironmentVariableIntValue("QVORA_CRASH_POINTS") ?: 24);
+    wanted = qMin(wanted, count);
     QList<int> points;
-    const int wanted = ExtraFiles() > 0 ? qMax(1, qEnvironmentVariableIntValue("QVORA_CRASH_POINTS") ?: 40) : count;
-    for (int i = 0; i < wanted && i < count; ++i)
-        points << 1 + int(qint64(i) * count / qMin(wanted, count));
+    for (int i = 1; i <= wanted; ++i)
+        points << int(qint64(i) * count / wanted);
     return points;
+}
+
+// Files a replacement interrupted between its link and its rename would leave beside the
+// settings, the record, the logs and the journal.
+QStringList LeftoverSaves(const TGame &game)
+{
+    QStringList found;
+    for (const QString &folder : {game.Game, game.Mods, game.Mods + "!INSTLOGS/"})
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (name.contains(".qvora-save-"))
+                found << folder + name;
+    return found;
 }
 
 } // namespace
@@ -274,6 +296,8 @@ private slots:
     void interrupted();
     void recoveryInterrupted_data();
     void recoveryInterrupted();
+    void powerCut_data();
+    void powerCut();
 };
 
 void TestCrash::interrupted_data()
@@ -314,7 +338,7 @@ void TestCrash::interrupted()
     timer.start();
     int tried = 0;
     int repairs = 0;
-    for (const int at : Points(count)) {
+    for (const int at : Points(count, ExtraFiles() > 0 ? qMax(1, qEnvironmentVariableIntValue("QVORA_CRASH_POINTS") ?: 40) : 0)) {
         // Kills try both ways on from every point; failed operations alternate between them.
         const QList<bool> ways = fault == "kill" ? QList<bool>{false, true} : QList<bool>{at % 2 == 1};
         for (const bool retry : ways) {
@@ -406,6 +430,87 @@ void TestCrash::recoveryInterrupted()
     }
     QVERIFY(pairs > 0);
     qInfo("%d operations killed, %d pairs tried, 0 files lost", count, pairs);
+}
+
+// The power cut, at every point of a command or a spread of them. Named rows hold the states
+// that lost or stranded files before each write was put on the disk in its turn.
+void TestCrash::powerCut_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("files");
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<int>("points"); // -1: every point; 0: the usual spread
+    QTest::newRow("disable resumed after its journal lost the steps") << "disable" << "journal" << "cut" << -1;
+    QTest::newRow("enable whose commit line was lost") << "enable" << "commits" << "cut" << -1;
+    QTest::newRow("profile whose commit lines were lost") << "profile" << "commits" << "zero" << 0;
+    QTest::newRow("disable-all whose commit lines were lost") << "disable all" << "commits" << "cut" << 0;
+    QTest::newRow("enable whose journal steps were lost") << "enable" << "journal" << "cut" << -1;
+    QTest::newRow("profile whose journal was zero-filled") << "profile" << "journal" << "zero" << 0;
+    QTest::newRow("enable whose copies were lost after it said done") << "enable" << "copy" << "cut" << -1;
+    QTest::newRow("profile whose copies came back as zeros") << "profile" << "copy" << "zero" << 0;
+    QTest::newRow("profile: a later mod's log lost") << "profile" << "log" << "cut" << 0;
+    QTest::newRow("profile: a later mod's facts zero-filled") << "profile" << "facts" << "zero" << 0;
+    QTest::newRow("settings written at a start") << "start" << "all" << "cut" << -1;
+    for (const QString command : {"enable", "disable", "profile", "disable all"})
+        for (const QString fill : {"cut", "zero"})
+            QTest::addRow("%s, every file %s", qPrintable(command), qPrintable(fill)) << command << "all" << fill << 0;
+}
+
+void TestCrash::powerCut()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, files);
+    QFETCH(QString, fill);
+    QFETCH(int, points);
+    TGame start(ExtraFiles());
+    const QStringList enableAll{"/l", start.Profile, "/x"};
+    const bool enabledFirst = command == "disable" || command == "disable all";
+    if (enabledFirst)
+        QCOMPARE(start.Run(enableAll).Out, QByteArray("3\n"));
+    const QStringList args = command == "enable"  ? QStringList{"/e", "A", "/x"}
+                             : command == "disable" ? QStringList{"/d", "C", "/x"}
+                             : command == "profile" ? enableAll
+                             : command == "start"   ? QStringList{"/x"}
+                                                    : QStringList{"/da", "/x"};
+    int count = 0;
+    {
+        TGame probe(start);
+        count = CountOperations(probe.Run(args, "count", 1));
+    }
+    QVERIFY(count > 0);
+    QElapsedTimer timer;
+    timer.start();
+    int tried = 0;
+    // One point past the last operation: the power goes as the program ends, after it said done.
+    for (const int at : Points(count + 1, points)) {
+        TGame game(start);
+        TQvoraOptions options = TGame::Faulty("powercut", at);
+        options.Env += {{"QVORA_POWERCUT_FILES", files}, {"QVORA_POWERCUT_FILL", fill}};
+        const TQvoraRun cut = RunQvora(game.Game, args, options);
+        ++tried;
+        const QString where = QString("power cut at operation %1 of %2").arg(at).arg(count + 1);
+        QVERIFY2(cut.Crashed, qPrintable(where + ": " + cut.Out + cut.Err));
+        QVERIFY2(game.LostFiles().isEmpty(), qPrintable(where + ": lost " + game.LostFiles()));
+
+        const TQvoraRun first = game.Run({"/x"});
+        QVERIFY2(first.Finished, qPrintable(where + ": " + first.Err));
+        QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"), qPrintable(where + ": " + first.Err));
+        QVERIFY2(LeftoverSaves(game).isEmpty(), qPrintable(where + ": " + LeftoverSaves(game).join(", ")));
+        QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems() + " " + first.Err));
+        QVERIFY2(game.RecordProblems().isEmpty(), qPrintable(where + ": " + game.RecordProblems() + " " + first.Err));
+        const TTree repaired = game.Everything();
+        game.Run({"/x"});
+        QVERIFY2(game.Everything() == repaired, qPrintable(where + ": " + Describe(repaired, game.Everything())));
+
+        const TQvoraRun all = game.Run({"/da", "/x"});
+        QVERIFY2(all.Out == "0\n" || all.Out == "-1\n", qPrintable(where + ": " + all.Out + all.Err));
+        QVERIFY2(game.GameFiles() == game.Start,
+                 qPrintable(where + ": " + Describe(game.Start, game.GameFiles()) + " " + first.Err + all.Err));
+        QVERIFY2(TreeOf(game.Mods + "!BACKUP/").isEmpty(), qPrintable(where + ": " + first.Err + all.Err));
+        QVERIFY2(TreeOf(game.Mods + "!INSTLOGS/").isEmpty(), qPrintable(where + ": " + first.Err + all.Err));
+    }
+    qInfo("%s %s %s: %d operations, %d power cuts tried, 0 files lost or stranded, %lld ms", qPrintable(command),
+          qPrintable(files), qPrintable(fill), count, tried, timer.elapsed());
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

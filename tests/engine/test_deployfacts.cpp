@@ -143,7 +143,8 @@ void TestDeployFacts::disableAfterHandWork_data()
     QTest::addColumn<int>("kept");
     QTest::newRow("nothing") << "" << QByteArray("v1") << 0;
     QTest::newRow("installed file deleted") << "delete x" << QByteArray("v1") << 0;
-    QTest::newRow("backup deleted") << "delete backup" << QByteArray("<missing>") << 0;
+    // Its original cannot come back: the mod's copy is kept rather than leaving nothing there.
+    QTest::newRow("backup deleted") << "delete backup" << QByteArray("A x") << 1;
     QTest::newRow("facts of an earlier version's log") << "no facts, update" << QByteArray("v1") << 0;
     QTest::newRow("updated") << "update" << QByteArray("v2, longer") << 1;
 }
