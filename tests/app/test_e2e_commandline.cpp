@@ -52,6 +52,7 @@ private slots:
     void disableAllWithNothingActivated();
     void saveThenLoad();
     void loadNamingDeletedModChangesNothing();
+    void modOfValueZeroIsNotActivated();
     void failedLoadClosesOnlyWithCloseSwitch_data();
     void failedLoadClosesOnlyWithCloseSwitch();
     void targetSwitch_data();
@@ -130,6 +131,24 @@ void TestCommandLine::loadNamingDeletedModChangesNothing()
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
     QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+}
+
+// A "MODS" key of value 0 (written by hand or by another tool) names a mod that is available,
+// not activated: it is neither saved in a profile nor refused as active, and the other keys stay.
+void TestCommandLine::modOfValueZeroIsNotActivated()
+{
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
+    QByteArray record = ReadBytes(g.mods + "QVORA.ini");
+    QVERIFY(record.contains("ModA=1\r\n"));
+    WriteBytes(g.mods + "QVORA.ini", record.replace("ModA=1\r\n", "ModA=1\r\nModB=0\r\n"));
+    const QString profile = g.dir.path() + "/p.qvp";
+    QCOMPARE(Run(g.game, {"/s", profile, "/x"}), QByteArray("1\n"));
+    QCOMPARE(ReadBytes(profile), QByteArray("ModA\r\n"));
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}), QByteArray("1\n"));
+    QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QCOMPARE(IniFile(g.mods + "QVORA.ini").readString("MODS", "ModA", ""), QString("1"));
 }
 
 void TestCommandLine::failedLoadClosesOnlyWithCloseSwitch_data()

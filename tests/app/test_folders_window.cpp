@@ -288,11 +288,12 @@ void TestFoldersWindow::shiftDeleteIsPermanent()
 
 void TestFoldersWindow::activatedModsAreNotTouched()
 {
-    // A zero-valued key lists the mod in both lists: it is activated all the same.
+    // A mod with an install log is activated, even when the record misses it and the
+    // available list shows it.
     TGameFixture fx;
     const TUserFolders user(fx.game);
     fx.AddMod("A");
-    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\n");
+    WriteBytes(fx.mods + "!INSTLOGS/A install.log", "");
     TfrmMainForm *f = fx.Open();
     const QString refusal = "The mod \"A\" is activated. Deactivate it first: its install log and "
                             "backups belong to its folder's name.";

@@ -207,9 +207,10 @@ void TestModFolders::activatedMods()
 {
     QTemporaryDir dir;
     const TModFolders folders = TModFolders::ForGame(dir.path(), "MODS");
-    WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nRecorded=0\r\n");
+    WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nRecorded=1\r\nOff=0\r\n");
     WriteBytes(folders.Logs + "logged install.log", "");
     QVERIFY(IsActivatedMod(folders, "recorded"));
+    QVERIFY(!IsActivatedMod(folders, "Off"));
     QVERIFY(IsActivatedMod(folders, "Logged"));
     QVERIFY(!IsActivatedMod(folders, "Other"));
 }
