@@ -9,6 +9,7 @@
 #include "i18n/xl8.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -41,16 +42,23 @@ QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &
         if (!dialogs.ExecModal(&window)) {
             name = window.txtMFNm->text();
             if (!ModsFolderNameRefusal(gameFolder, name).isEmpty())
-                name = DefaultName;
-            PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's "
-                                                   "name and stored it in \"%s\".", "strModsFldrTaken"),
-                                     {name, settings.Path()}));
+                name = ExistingModsFolderName(gameFolder, DefaultName);
+            if (QFileInfo(gameFolder + name).isDir())
+                PrintError(FormatMessage(LookupMessage("No screen to ask on: took the game folder's existing "
+                                                       "folder \"%s\" as the mods folder and stored its name in "
+                                                       "\"%s\".",
+                                                       "strModsFldrTakenExisting"),
+                                         {name, settings.Path()}));
+            else
+                PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's "
+                                                       "name and stored it in \"%s\".", "strModsFldrTaken"),
+                                         {name, settings.Path()}));
             break;
         }
-        // Closed without a name (no OK): the default, never the game folder itself.
-        name = window.txtMFNm->text();
-        if (name.isEmpty())
-            name = DefaultName;
+        // Closed without a name (no OK): the default, never the game folder itself. A name that
+        // a folder of the game has in another letter case is that folder.
+        name = ExistingModsFolderName(gameFolder, window.txtMFNm->text().isEmpty() ? DefaultName
+                                                                                   : window.txtMFNm->text());
         const QString problem = ModsFolderNameRefusal(gameFolder, name);
         if (problem.isEmpty())
             break;

@@ -259,7 +259,7 @@ void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
 {
     QStringList refusals;
     for (const QString &source : sources)
-        if (const QString refusal = ImportRefusal(ModFolders, source); !refusal.isEmpty())
+        if (const QString refusal = ImportRefusal(ModFolders, source, !copy); !refusal.isEmpty())
             refusals << refusal;
     if (!refusals.isEmpty()) {
         const QString text = refusals.join(u'\n') + u'\n' +

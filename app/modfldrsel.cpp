@@ -1,5 +1,6 @@
 #include "app/modfldrsel.h"
 
+#include "app/modsfolder.h"
 #include "engine/modname.h"
 #include "platform/ini.h"
 
@@ -52,6 +53,8 @@ TfrmMFNm::TfrmMFNm(const QString &gameFolder, QWidget *parent) : QDialog(parent)
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(txtMFNm, &QLineEdit::textChanged, this, &TfrmMFNm::txtMFNmChange);
     FormCreate(gameFolder);
+    // The game's own folder of the proposed name, spelled as it is.
+    txtMFNm->setText(ExistingModsFolderName(gameFolder, txtMFNm->text()));
 }
 
 void TfrmMFNm::FormCreate(const QString &gameFolder)

@@ -4,6 +4,7 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString ModsFolderNameRefusal(const QString &gameFolder, const QString &name)
@@ -20,4 +21,16 @@ QString ModsFolderNameRefusal(const QString &gameFolder, const QString &name)
                                            "of that name.", "strModsFldrIsFile"),
                              {name});
     return {};
+}
+
+QString ExistingModsFolderName(const QString &gameFolder, const QString &name)
+{
+    const QStringList folders =
+        QDir(gameFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    if (folders.contains(name))
+        return name;
+    for (const QString &folder : folders)
+        if (folder.compare(name, Qt::CaseInsensitive) == 0)
+            return folder;
+    return name;
 }

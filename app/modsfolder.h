@@ -10,3 +10,10 @@
 // the empty name, "." and "..", separators and the other characters Windows refuses, control
 // characters, blanks at either end) and the name of a file in the game folder.
 QString ModsFolderNameRefusal(const QString &gameFolder, const QString &name);
+
+// The folder of the game folder (ending in "/") whose name is name without regard to letter
+// case: name itself when it is a folder there, else the first such folder in name order; name
+// when there is none. Many games ship a "Mods" folder of their own: the mods folder is then
+// that folder, not a second one beside it whose name differs only in case (one folder on
+// Windows, where the name is the same).
+QString ExistingModsFolderName(const QString &gameFolder, const QString &name);

@@ -88,8 +88,9 @@ void RemoveFrom(IniDocument &doc, const QString &modName)
     doc.removeKey(OverwritersSection, keyOf(modName));
 }
 
-// Every "MODS" key as (mod name, value) in file order; a key written twice is one key, placed
-// and valued by its first line.
+// Every "MODS" key of an activated mod as (mod name, value) in file order; a key written twice
+// is one key, placed and valued by its first line. A key whose value reads 0 names a mod that
+// is not activated: it is left out.
 QList<QPair<QString, int>> EntriesOf(const IniDocument &doc)
 {
     QList<QPair<QString, int>> result;
@@ -97,7 +98,8 @@ QList<QPair<QString, int>> EntriesOf(const IniDocument &doc)
     for (const QPair<QString, QString> &entry : doc.entries(ModsSection)) {
         if (!seen.contains(entry.first.toCaseFolded())) {
             seen.insert(entry.first.toCaseFolded());
-            result.append({ConvertModKey(entry.first, QStringLiteral("f")), IniFile::toInt(entry.second).value_or(0)});
+            if (const int value = IniFile::toInt(entry.second).value_or(0); value != 0)
+                result.append({ConvertModKey(entry.first, QStringLiteral("f")), value});
         }
     }
     return result;

@@ -33,7 +33,8 @@ public:
     int ModsValue(const QString &modName) const;
     // Every "MODS" key as (mod name, value) in file order, from one reading of the file. By
     // the INI rule a key written twice (letter case aside) is one key, placed and valued by
-    // its first line.
+    // its first line. A key whose value reads 0 (ModsValue) is no activated mod and is left
+    // out; the next rewrite of "MODS" drops it.
     QList<QPair<QString, int>> ModsEntries() const;
     // Erases "MODS" and writes one key per mod with its position counted from 1.
     void RewriteMods(const QStringList &activated);

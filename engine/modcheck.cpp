@@ -53,6 +53,20 @@ private:
     QString FFirstReason;
 };
 
+// A name read from the disk holds U+FFFD in place of each byte that is not UTF-8, so the name
+// as read opens nothing: such an entry could be neither copied nor logged. A name that truly
+// holds U+FFFD is still there under it.
+bool IsNotUtf8(const QString &path, const QString &name)
+{
+    return name.contains(QChar::ReplacementCharacter) && filestat::of(path).Type == filestat::Facts::Missing;
+}
+
+QString NotUtf8Reason()
+{
+    return QStringLiteral("its name is not valid UTF-8 (shown with \uFFFD in place of the bytes that are not), "
+                          "so it can be neither installed nor logged");
+}
+
 // The path with its deepest existing part resolved through every link.
 QString RealPath(const QString &path)
 {
@@ -87,7 +101,9 @@ public:
             return;
         if (!below.isEmpty()) {
             const QString name = below.chopped(1).section(u'/', -1);
-            if (const QString problem = PortableNameProblem(name); !problem.isEmpty())
+            if (IsNotUtf8(folder.chopped(1), name))
+                FOffences.Add(below, NotUtf8Reason());
+            else if (const QString problem = PortableNameProblem(name); !problem.isEmpty())
                 FOffences.Add(below, problem);
             else if (relativeFolder.size() > MaxRelativeFolder)
                 FOffences.Add(below, QStringLiteral("its folder path is longer than %1 characters").arg(MaxRelativeFolder));
@@ -103,7 +119,9 @@ public:
         for (const fileops::FolderEntry &entry : files) {
             const TClaim claim{&below, &entry.Name, false};
             const QString gameName = IsRemovalMarker(entry.Name) ? RemovalTarget(entry.Name) : entry.Name;
-            if (const QString problem = PortableNameProblem(entry.Name); !problem.isEmpty())
+            if (IsNotUtf8(folder + entry.Name, entry.Name))
+                FOffences.Add(claim.ModPath(), NotUtf8Reason());
+            else if (const QString problem = PortableNameProblem(entry.Name); !problem.isEmpty())
                 FOffences.Add(claim.ModPath(), problem);
             else if (entry.IsLink)
                 FOffences.Add(claim.ModPath(), QStringLiteral("it is a symbolic link, and links inside a mod are never followed"));

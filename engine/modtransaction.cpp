@@ -29,8 +29,7 @@ TModLists ListsFrom(const TModFolders &folders, const QList<QPair<QString, int>>
     QSet<QString> activated;
     for (const QPair<QString, int> &entry : entries) {
         lists.Activated << entry.first;
-        if (entry.second != 0)
-            activated.insert(entry.first.toCaseFolded());
+        activated.insert(entry.first.toCaseFolded());
     }
     for (const QString &name : QDir(folders.Mods).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (fileattr::isHiddenName(name) || IsStoreFolderName(name) || activated.contains(name.toCaseFolded()))

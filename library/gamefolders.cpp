@@ -2,6 +2,7 @@
 
 #include "i18n/format.h"
 #include "i18n/xl8.h"
+#include "platform/ini.h"
 #include "platform/textfile.h"
 
 #include <QDir>
@@ -31,7 +32,34 @@ QStringList ReadSmallLines(const QString &path)
     return textfile::splitLines(QString::fromUtf8(file.read(MaxListFile)));
 }
 
+// True when folder is a game's mods folder: it holds both of the program's stores, or the
+// settings file beside it names it as the mods folder.
+bool IsModsFolder(const QDir &folder)
+{
+    if (QFileInfo(folder.filePath(QStringLiteral("!BACKUP"))).isDir()
+        && QFileInfo(folder.filePath(QStringLiteral("!INSTLOGS"))).isDir())
+        return true;
+    QDir parent = folder;
+    if (folder.isRoot() || !parent.cdUp())
+        return false;
+    const QString settings = parent.filePath(QStringLiteral("QVORA.ini"));
+    // Only a regular file: opening a FIFO of that name would wait for a writer.
+    return QFileInfo(settings).isFile()
+           && IniFile(settings).readString(QStringLiteral("MODS FOLDER"), QStringLiteral("Name"), QString())
+                  == folder.dirName();
+}
+
 } // namespace
+
+QString ModsFolderAround(const QString &folder)
+{
+    for (QDir each(Canonical(folder));;) {
+        if (IsModsFolder(each))
+            return each.absolutePath();
+        if (each.isRoot() || !each.cdUp())
+            return {};
+    }
+}
 
 QStringList UserDirsFolders(const QString &home, const QString &configHome)
 {
@@ -77,11 +105,17 @@ bool IsOutsideGameFolder(const QString &folder)
         if (!each.isEmpty() && Canonical(each) == wanted)
             return true;
     }
-    return false;
+    return !ModsFolderAround(folder).isEmpty();
 }
 
 QString OutsideGameFolderRule(const QString &folder)
 {
+    if (const QString mods = ModsFolderAround(folder); !mods.isEmpty())
+        return FormatMessage(LookupMessage("\"%s\" is not a game folder: it is in the mods folder \"%s\". "
+                                           "Start QVORA in the game's folder, the folder that holds the mods "
+                                           "folder.",
+                                           "strInModsFolder"),
+                             {QDir::toNativeSeparators(folder), QDir::toNativeSeparators(mods)});
     return FormatMessage(LookupMessage("\"%s\" is not a game folder: QVORA never takes the home folder, the "
                                        "root folder or a standard folder such as Desktop or Downloads for "
                                        "one. Start it in the game's folder.",

@@ -14,9 +14,15 @@ QStringList UserDirsFolders(const QString &home, const QString &configHome);
 // The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config.
 QString UserConfigFolder();
 
+// The mods folder that folder is or lies in, links resolved, or empty when none: a folder
+// that holds both "!BACKUP" and "!INSTLOGS", or one that the "QVORA.ini" beside it names as
+// its mods folder ("MODS FOLDER"/"Name"). Taken for a game folder, it would get a mods folder
+// of its own inside the mods of another game.
+QString ModsFolderAround(const QString &folder);
+
 // True for a folder that is never a game folder: the file system's root, the home folder and
-// the user's standard folders (from user-dirs.dirs and Qt's own list). Compared after links
-// are resolved.
+// the user's standard folders (from user-dirs.dirs and Qt's own list), compared after links
+// are resolved, and a folder in a mods folder (ModsFolderAround).
 bool IsOutsideGameFolder(const QString &folder);
 
 // The sentence that says why a command line is refused in such a folder.

@@ -148,7 +148,7 @@ QString RenameRefusal(const TModFolders &folders, const QString &oldName, const 
     return {};
 }
 
-QString ImportRefusal(const TModFolders &folders, const QString &source)
+QString ImportRefusal(const TModFolders &folders, const QString &source, bool move)
 {
     const QString cleaned = QDir::cleanPath(source);
     if (QFileInfo(cleaned).isSymLink())
@@ -170,6 +170,12 @@ QString ImportRefusal(const TModFolders &folders, const QString &source)
         return ActivatedRefusal(name);
     if (const QString entry = inUse.Entry(name); !entry.isEmpty() && entry != name)
         return TakenRefusal(entry);
+    if (move && paths::isWithin(place, Canonical(folders.Game)))
+        return FormatMessage(LookupMessage("\"%s\" is a folder of the game folder \"%s\": moving it into the "
+                                           "mods folder would take it away from the game. Copy it instead "
+                                           "(hold Ctrl), or move it out of the game folder first.",
+                                           "strImportGameFolder"),
+                             {source, QDir::cleanPath(folders.Game)});
     return {};
 }
 

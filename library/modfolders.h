@@ -64,13 +64,14 @@ QString DeleteRefusal(const TModFolders &folders, const QString &modName);
 // folder's own name in another case is no clash).
 QString RenameRefusal(const TModFolders &folders, const QString &oldName, const QString &newName);
 
-// Why the folder source (outside the mods folder, to be moved or copied in under its own
-// name) may not be imported, as a sentence; empty when it may. Refused: a symbolic link
-// (a move would take the link, not the folder, away from where it was made), a folder in the
-// mods folder or one that holds it (links resolved), a name that NewModNameRefusal refuses
-// or that an activated mod has, and a name that an entry of the mods folder has in another
-// letter case. An entry of the very same name is left to the file operation, which asks.
-QString ImportRefusal(const TModFolders &folders, const QString &source);
+// Why the folder source (outside the mods folder, to be moved in when move is true, else
+// copied in, under its own name) may not be imported, as a sentence; empty when it may.
+// Refused: a symbolic link (a move would take the link, not the folder, away from where it was
+// made), a folder in the mods folder or one that holds it (links resolved), a name that
+// NewModNameRefusal refuses or that an activated mod has, a name that an entry of the mods
+// folder has in another letter case, and the move of a folder inside the game folder (the game
+// would lose it). An entry of the very same name is left to the file operation, which asks.
+QString ImportRefusal(const TModFolders &folders, const QString &source, bool move);
 
 // True when path is the mods folder or lies in it, links resolved: a folder dropped from there
 // is already a mod and stays where it is.

@@ -65,6 +65,8 @@ private slots:
     void helpAndVersion();
     void helpIsNeverForwarded();
     void homeFolderRefusesAndCreatesNothing();
+    void modsFolderRefusesAndCreatesNothing_data();
+    void modsFolderRefusesAndCreatesNothing();
     void languageFromLocale_data();
     void languageFromLocale();
 };
@@ -140,6 +142,39 @@ void TestDesktopE2E::homeFolderRefusesAndCreatesNothing()
         QVERIFY2(window.err.contains("no screen to ask for the game folder"), window.err.constData());
     }
     QCOMPARE(Tree(home.path()), before);
+}
+
+void TestDesktopE2E::modsFolderRefusesAndCreatesNothing_data()
+{
+    QTest::addColumn<QString>("folder"); // below the game folder
+    QTest::newRow("the mods folder its settings name") << "Mine";
+    QTest::newRow("a mod's folder in it") << "Mine/ModA/data";
+    QTest::newRow("a folder holding both stores") << "Stash";
+    QTest::newRow("a mod beside the stores") << "Stash/ModB";
+}
+
+// Started in a mods folder, the program would take it for a game folder and make a mods
+// folder and settings inside the mods of another game: refused as in the home folder.
+void TestDesktopE2E::modsFolderRefusesAndCreatesNothing()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    const QString game = dir.path() + "/game/";
+    WriteBytes(game + "QVORA.ini", "[MODS FOLDER]\r\nName=Mine\r\n");
+    WriteBytes(game + "Mine/ModA/data/a.dat", "a");
+    for (const char *store : {"Mine/!BACKUP", "Mine/!INSTLOGS", "Stash/!BACKUP", "Stash/!INSTLOGS", "Stash/ModB"})
+        QVERIFY(QDir().mkpath(game + store));
+    const QStringList before = Tree(dir.path());
+    const QString cwd = game + folder;
+    const TResult command = Run(cwd, {"/da", "/x"});
+    QCOMPARE(command.out, QByteArray("-1\n"));
+    QCOMPARE(command.exitCode, 1);
+    QVERIFY2(command.err.contains("is not a game folder") && command.err.contains(cwd.toUtf8()),
+             command.err.constData());
+    const TResult window = Run(cwd, {});
+    QCOMPARE(window.exitCode, 1);
+    QVERIFY2(window.err.contains("no screen to ask for the game folder"), window.err.constData());
+    QCOMPARE(Tree(dir.path()), before);
 }
 
 void TestDesktopE2E::languageFromLocale_data()

@@ -52,6 +52,7 @@ private slots:
     void disableAllWithNothingActivated();
     void saveThenLoad();
     void loadNamingDeletedModChangesNothing();
+    void modOfValueZeroIsNotActivated();
     void failedLoadClosesOnlyWithCloseSwitch_data();
     void failedLoadClosesOnlyWithCloseSwitch();
     void targetSwitch_data();
@@ -130,6 +131,24 @@ void TestCommandLine::loadNamingDeletedModChangesNothing()
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
     QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+}
+
+// A "MODS" key of value 0 (written by hand or by another tool) names a mod that is available,
+// not activated: it is neither saved in a profile nor refused as active, and the other keys stay.
+void TestCommandLine::modOfValueZeroIsNotActivated()
+{
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "/x"}), QByteArray("1\n"));
+    QByteArray record = ReadBytes(g.mods + "QVORA.ini");
+    QVERIFY(record.contains("ModA=1\r\n"));
+    WriteBytes(g.mods + "QVORA.ini", record.replace("ModA=1\r\n", "ModA=1\r\nModB=0\r\n"));
+    const QString profile = g.dir.path() + "/p.qvp";
+    QCOMPARE(Run(g.game, {"/s", profile, "/x"}), QByteArray("1\n"));
+    QCOMPARE(ReadBytes(profile), QByteArray("ModA\r\n"));
+    QCOMPARE(Run(g.game, {"/e", "ModB", "/x"}), QByteArray("1\n"));
+    QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QCOMPARE(IniFile(g.mods + "QVORA.ini").readString("MODS", "ModA", ""), QString("1"));
 }
 
 void TestCommandLine::failedLoadClosesOnlyWithCloseSwitch_data()
@@ -446,30 +465,37 @@ void TestCommandLine::firstStartWithoutScreen_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("printed");
-    QTest::newRow("/e") << QStringList{"/e", "Big", "/x"} << QByteArray("1\n");
-    QTest::newRow("/da") << QStringList{"/da", "/x"} << QByteArray("-1\n");
-    QTest::newRow("/l") << QStringList{"/l", "PROFILE", "/x"} << QByteArray("1\n");
+    QTest::addColumn<QString>("folder"); // the game's folder of mods before the start
+    QTest::newRow("/e") << QStringList{"/e", "Big", "/x"} << QByteArray("1\n") << "MODS";
+    QTest::newRow("/da") << QStringList{"/da", "/x"} << QByteArray("-1\n") << "MODS";
+    QTest::newRow("/l") << QStringList{"/l", "PROFILE", "/x"} << QByteArray("1\n") << "MODS";
+    QTest::newRow("/da, the game's Mods") << QStringList{"/da", "/x"} << QByteArray("-1\n") << "Mods";
+    QTest::newRow("/e, the game's mods") << QStringList{"/e", "Big", "/x"} << QByteArray("1\n") << "mods";
 }
 
 // A game folder without "QVORA.ini": nobody can answer the first-run window, so its default
 // is taken, the folders are made and the command runs; one line on standard error says so.
+// The game's own folder of that name in another letter case is the mods folder, not a second
+// one beside it.
 void TestCommandLine::firstStartWithoutScreen()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, printed);
+    QFETCH(QString, folder);
     QTemporaryDir dir;
     const QString game = dir.path() + "/";
-    WriteBytes(game + "MODS/Big/big.txt", "big");
+    WriteBytes(game + folder + "/Big/big.txt", "big");
     const QString profile = dir.path() + "/p.qvp";
     WriteBytes(profile, "Big\r\n");
     args.replaceInStrings("PROFILE", profile);
     QByteArray errors;
     QCOMPARE(Run(game, args, &errors), printed);
     QCOMPARE(errors.count('\n'), 1);
-    QVERIFY2(errors.contains("\"MODS\"") && errors.contains("QVORA.ini"), errors.constData());
-    QCOMPARE(IniFile(game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("MODS"));
-    QVERIFY(QFileInfo(game + "MODS/!BACKUP").isDir());
-    QVERIFY(QFileInfo(game + "MODS/!INSTLOGS").isDir());
+    QVERIFY2(errors.contains("\"" + folder.toUtf8() + "\"") && errors.contains("QVORA.ini"), errors.constData());
+    QCOMPARE(IniFile(game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), folder);
+    QCOMPARE(QDir(game).entryList({"mods"}, QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{folder});
+    QVERIFY(QFileInfo(game + folder + "/!BACKUP").isDir());
+    QVERIFY(QFileInfo(game + folder + "/!INSTLOGS").isDir());
     QCOMPARE(QFileInfo::exists(game + "big.txt"), printed == "1\n");
     // From now on the name is stored: nothing more to say.
     QCOMPARE(Run(game, {"/s", dir.path() + "/q.qvp", "/x"}, &errors), printed == "1\n" ? "1\n" : "0\n");

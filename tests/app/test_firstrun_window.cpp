@@ -49,6 +49,8 @@ private slots:
     void storedNameRefused();
     void withoutScreenTakesDefault_data();
     void withoutScreenTakesDefault();
+    void proposesTheGamesOwnFolder_data();
+    void proposesTheGamesOwnFolder();
 };
 
 void TestFirstRun::typedNameRefused_data()
@@ -137,6 +139,59 @@ void TestFirstRun::withoutScreenTakesDefault()
     QCOMPARE(IniFile(fx.game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), taken);
     QVERIFY(QFileInfo(fx.game + taken + "/!INSTLOGS").isDir());
     VerifyNothingOutside(fx);
+}
+
+void TestFirstRun::proposesTheGamesOwnFolder_data()
+{
+    QTest::addColumn<QStringList>("folders"); // the game folder's folders; "file:" a file
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("the game's Mods") << QStringList{"Mods", "Data"} << QByteArray() << "Mods";
+    QTest::newRow("the game's mods, a language's name")
+        << QStringList{"mods-de"} << QByteArray("[frmMFNm]\r\nfrmMFNm.txtMFNm.Text=Mods-DE\r\n") << "mods-de";
+    QTest::newRow("the very name first") << QStringList{"Mods", "MODS"} << QByteArray() << "MODS";
+    QTest::newRow("a file is no mods folder") << QStringList{"file:Mods"} << QByteArray() << "MODS";
+}
+
+// A game that ships its own folder of the proposed name in another letter case: the window
+// proposes that folder as it is spelled, and taking it makes no second one beside it.
+void TestFirstRun::proposesTheGamesOwnFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QByteArray, language);
+    QFETCH(QString, proposed);
+    TGameFixture fx;
+    QFile::remove(fx.game + "QVORA.ini");
+    QVERIFY(QDir(fx.mods).removeRecursively());
+    for (const QString &folder : folders) {
+        if (folder.startsWith("file:"))
+            WriteBytes(fx.game + folder.mid(5), "a file");
+        else
+            WriteBytes(fx.game + folder + "/readme.txt", "the game's");
+    }
+    if (!language.isEmpty())
+        WriteBytes(fx.game + "QVORA.lng", language);
+    const QStringList before = QDir(fx.game).entryList({proposed}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    QString shown;
+    TModalAnswer answer([&](QWidget *modal) {
+        if (auto *window = qobject_cast<TfrmMFNm *>(modal)) {
+            shown = window->txtMFNm->text();
+            window->cmdOK->click();
+        }
+    });
+    fx.Open();
+    QCOMPARE(shown, proposed);
+    QCOMPARE(IniFile(fx.game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), proposed);
+    QCOMPARE(ModFolders.Mods, fx.game + proposed + "/");
+    QVERIFY(QFileInfo(fx.game + proposed + "/!BACKUP").isDir());
+    // No new entry differs from the game's own only in letter case.
+    QStringList twins = before;
+    if (!twins.contains(proposed))
+        twins << proposed;
+    twins.sort();
+    QStringList after = QDir(fx.game).entryList({proposed}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    after.sort();
+    QCOMPARE(after, twins);
 }
 
 QTEST_MAIN(TestFirstRun)

@@ -288,11 +288,12 @@ void TestFoldersWindow::shiftDeleteIsPermanent()
 
 void TestFoldersWindow::activatedModsAreNotTouched()
 {
-    // A zero-valued key lists the mod in both lists: it is activated all the same.
+    // A mod with an install log is activated, even when the record misses it and the
+    // available list shows it.
     TGameFixture fx;
     const TUserFolders user(fx.game);
     fx.AddMod("A");
-    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\n");
+    WriteBytes(fx.mods + "!INSTLOGS/A install.log", "");
     TfrmMainForm *f = fx.Open();
     const QString refusal = "The mod \"A\" is activated. Deactivate it first: its install log and "
                             "backups belong to its folder's name.";
@@ -321,7 +322,10 @@ void TestFoldersWindow::importMovesOrCopies()
 {
     QFETCH(bool, ctrl);
     TGameFixture fx;
-    WriteBytes(fx.game + "outside/New Mod/data/x.dat", "x");
+    // Beside the game folder: a folder of the game folder is never moved out of it.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.path() + "/";
+    WriteBytes(outside + "outside/New Mod/data/x.dat", "x");
     TfrmMainForm *f = fx.Open();
 
     // Cancelled picker: nothing happens.
@@ -330,22 +334,23 @@ void TestFoldersWindow::importMovesOrCopies()
     QCOMPARE(fx.dialogs.pickPrompts, QStringList{"Please locate mod to import"});
     QVERIFY(!QFileInfo::exists(fx.mods + "New Mod"));
 
-    fx.dialogs.folderToPick = fx.game + "outside/New Mod";
+    fx.dialogs.folderToPick = outside + "outside/New Mod";
     if (ctrl)
         QTest::keyPress(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     f->pumImportMod->trigger();
     AwaitJobs(f);
+    // Released with no modifier left, as a keyboard reports it: later imports see no Ctrl.
     if (ctrl)
-        QTest::keyRelease(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyRelease(f->windowHandle(), Qt::Key_Control, Qt::NoModifier);
     QCOMPARE(ReadBytes(fx.mods + "New Mod/data/x.dat"), QByteArray("x"));
-    QCOMPARE(QFileInfo::exists(fx.game + "outside/New Mod"), ctrl);
+    QCOMPARE(QFileInfo::exists(outside + "outside/New Mod"), ctrl);
     QVERIFY(fx.dialogs.shown.isEmpty());
     // The list follows through the directory watcher.
     QTRY_VERIFY(Item(f->lvAvail, "New Mod"));
 
     // Importing it again asks before replacing; Cancel leaves everything.
-    WriteBytes(fx.game + "outside2/New Mod/data/x.dat", "second");
-    fx.dialogs.folderToPick = fx.game + "outside2/New Mod";
+    WriteBytes(outside + "outside2/New Mod/data/x.dat", "second");
+    fx.dialogs.folderToPick = outside + "outside2/New Mod";
     f->pumImportMod->trigger();
     AwaitJobs(f);
     QCOMPARE(fx.dialogs.shown.size(), 1);
@@ -359,9 +364,9 @@ void TestFoldersWindow::importMovesOrCopies()
     QTest::keyPress(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
     f->pumImportMod->trigger();
     AwaitJobs(f);
-    QTest::keyRelease(f->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyRelease(f->windowHandle(), Qt::Key_Control, Qt::NoModifier);
     QCOMPARE(ReadBytes(fx.mods + "New Mod/data/x.dat"), QByteArray("x"));
-    QCOMPARE(ReadBytes(fx.game + "outside2/New Mod/data/x.dat"), QByteArray("second"));
+    QCOMPARE(ReadBytes(outside + "outside2/New Mod/data/x.dat"), QByteArray("second"));
 }
 
 void TestFoldersWindow::importRefusals_data()
@@ -377,6 +382,9 @@ void TestFoldersWindow::importRefusals_data()
     QTest::newRow("a mod of the mods folder") << "MODS/Mine" << "\"%1MODS/Mine\" is in the mods folder already.";
     QTest::newRow("the backup store itself") << "MODS/!BACKUP" << "\"%1MODS/!BACKUP\" is in the mods folder already.";
     QTest::newRow("the game folder") << "" << "\"%1\" holds the mods folder itself.";
+    QTest::newRow("a folder of the game folder, moved")
+        << "Data" << "\"%1Data\" is a folder of the game folder \"%2\": moving it into the mods folder would take "
+                     "it away from the game. Copy it instead (hold Ctrl), or move it out of the game folder first.";
     QTest::newRow("an activated mod's name") << "outside/Active"
                                              << "The mod \"Active\" is activated. Deactivate it first: its "
                                                 "install log and backups belong to its folder's name.";
@@ -404,6 +412,7 @@ void TestFoldersWindow::importRefusals()
     for (const QString &name : QStringList{"!BACKUP", "!instlogs", "Active", "qvora.INI", "nul", "Real"})
         WriteBytes(fx.game + "outside/" + name + "/f.txt", "f");
     QVERIFY(QFile::link(fx.game + "outside/Real", fx.game + "outside/Linked"));
+    WriteBytes(fx.game + "Data/d.dat", "d");
     TfrmMainForm *f = fx.Open();
     const QStringList before = QDir(fx.mods).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     fx.dialogs.folderToPick = QDir::cleanPath(fx.game + picked);
@@ -411,6 +420,8 @@ void TestFoldersWindow::importRefusals()
     AwaitJobs(f);
     if (message.contains("%1"))
         message = message.arg(picked.isEmpty() ? QDir::cleanPath(fx.game) : fx.game);
+    if (message.contains("%2"))
+        message = message.arg(QDir::cleanPath(fx.game));
     QCOMPARE(Texts(fx.dialogs.shown), QStringList{message + "\nNothing has been imported."});
     // Nothing moved: the picked folder is where it was and the mods folder holds what it held.
     QVERIFY(QFileInfo(fx.dialogs.folderToPick).isDir());
@@ -436,14 +447,17 @@ void TestFoldersWindow::dropOfFoldersAndAFile()
     QFETCH(int, possible);
     QFETCH(bool, moved);
     TGameFixture fx;
-    WriteBytes(fx.game + "outside/One/1.txt", "1");
-    WriteBytes(fx.game + "outside/Two/2.txt", "2");
-    WriteBytes(fx.game + "outside/loose.txt", "loose");
+    // Beside the game folder: a folder of the game folder is never moved out of it.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.path() + "/";
+    WriteBytes(outside + "outside/One/1.txt", "1");
+    WriteBytes(outside + "outside/Two/2.txt", "2");
+    WriteBytes(outside + "outside/loose.txt", "loose");
     fx.AddMod("Inside", {"i.txt"});
     TfrmMainForm *f = fx.Open();
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(fx.game + "outside/One"), QUrl::fromLocalFile(fx.game + "outside/Two"),
-                  QUrl::fromLocalFile(fx.game + "outside/loose.txt"), QUrl::fromLocalFile(fx.mods + "Inside")});
+    mime.setUrls({QUrl::fromLocalFile(outside + "outside/One"), QUrl::fromLocalFile(outside + "outside/Two"),
+                  QUrl::fromLocalFile(outside + "outside/loose.txt"), QUrl::fromLocalFile(fx.mods + "Inside")});
     const Qt::KeyboardModifiers modifiers = ctrl ? Qt::ControlModifier : Qt::NoModifier;
     const QPoint pos(10, 10);
     // The file manager is told what happens, while the drag hovers and at the drop.
@@ -459,10 +473,10 @@ void TestFoldersWindow::dropOfFoldersAndAFile()
     QCOMPARE(drop.dropAction(), told);
     QTRY_COMPARE(ReadBytes(fx.mods + "Two/2.txt"), QByteArray("2"));
     QCOMPARE(ReadBytes(fx.mods + "One/1.txt"), QByteArray("1"));
-    QCOMPARE(QFileInfo::exists(fx.game + "outside/One"), !moved);
-    QCOMPARE(QFileInfo::exists(fx.game + "outside/Two"), !moved);
+    QCOMPARE(QFileInfo::exists(outside + "outside/One"), !moved);
+    QCOMPARE(QFileInfo::exists(outside + "outside/Two"), !moved);
     QVERIFY(!QFileInfo::exists(fx.mods + "loose.txt"));
-    QCOMPARE(ReadBytes(fx.game + "outside/loose.txt"), QByteArray("loose"));
+    QCOMPARE(ReadBytes(outside + "outside/loose.txt"), QByteArray("loose"));
     QCOMPARE(ReadBytes(fx.mods + "Inside/i.txt"), QByteArray("content of Inside/i.txt"));
     // The folder from inside the mods folder is left where it is, and the user is told.
     QCOMPARE(Texts(fx.dialogs.shown),

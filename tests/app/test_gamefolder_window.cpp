@@ -48,6 +48,7 @@ private slots:
     void cleanup();
     void asksInTheHomeFolder();
     void gameFolderStartsAtOnce();
+    void asksInAModsFolder();
     void refusesHomeAndMissingFolders();
 
 private:
@@ -114,6 +115,22 @@ void TestGameFolderWindow::gameFolderStartsAtOnce()
     TScriptedDialogs dialogs;
     QCOMPARE(GameFolderToStartIn(dialogs, FGame), std::optional<QString>(FGame));
     QCOMPARE(ReadRecentGames(), QStringList());
+}
+
+// A mod's folder in the game's mods folder is no game folder: the question is asked.
+void TestGameFolderWindow::asksInAModsFolder()
+{
+    WriteBytes(FGame + "/QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n");
+    WriteBytes(FGame + "/MODS/ModA/a.txt", "a");
+    TScriptedDialogs dialogs;
+    QString question;
+    WhenAsked([&](TfrmGameFolder *window) {
+        question = window->lblQuestion->text();
+        window->lvSteam->setCurrentRow(0);
+        window->cmdOK->click();
+    });
+    QCOMPARE(GameFolderToStartIn(dialogs, FGame + "/MODS/ModA"), std::optional<QString>(FGame));
+    QVERIFY2(question.contains(FGame + "/MODS/ModA"), qPrintable(question));
 }
 
 void TestGameFolderWindow::refusesHomeAndMissingFolders()

@@ -30,8 +30,12 @@ void TestJobsWindow::commandWaitsBehindRunningWork()
     fx.AddMod("A", {"a.txt"});
     fx.AddMod("B", {"b.txt"});
     fx.AddMod("C", {"c.txt"});
+    // Imported from beside the game folder (a folder of the game folder is never moved out of
+    // it); the snapshot lists the game folder's own.
+    QTemporaryDir elsewhere;
+    const QString big = (work == "import" ? elsewhere.path() + "/" : fx.game) + "outside/Big/";
     for (int i = 0; i < 300; ++i)
-        WriteBytes(fx.game + "outside/Big/f" + QString::number(i) + ".txt", "big");
+        WriteBytes(big + "f" + QString::number(i) + ".txt", "big");
     WriteBytes(fx.dir.path() + "/p.qvp", "A\r\nB\r\n");
     TfrmMainForm *f = fx.Open();
     QStringList events;
@@ -39,7 +43,7 @@ void TestJobsWindow::commandWaitsBehindRunningWork()
     connect(&f->Jobs(), &TJobRunner::JobEnded, this, [&] { events << "end"; });
 
     if (work == "import") {
-        fx.dialogs.folderToPick = fx.game + "outside/Big";
+        fx.dialogs.folderToPick = big.chopped(1);
         f->pumImportModClick();
     } else if (work == "snapshot") {
         f->pumSnapshotClick();

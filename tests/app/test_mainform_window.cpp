@@ -19,7 +19,7 @@ private slots:
     void activatedListFollowsKeyOrder_data();
     void activatedListFollowsKeyOrder();
     void keyFormsShowFolderNames();
-    void zeroValuedKeyIsInBothLists();
+    void zeroValuedKeyIsAvailableOnly();
     void overwrittenModIsGreyUntilItsListEmpties();
     void buttonsFollowSelection();
     void newModFolderTakesSmallestFreeNumber();
@@ -80,14 +80,16 @@ void TestMainForm::keyFormsShowFolderNames()
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"plain"});
 }
 
-void TestMainForm::zeroValuedKeyIsInBothLists()
+// A key of value 0 names a mod that is not activated: it is available only.
+void TestMainForm::zeroValuedKeyIsAvailableOnly()
 {
     TGameFixture fx;
     fx.AddMod("A");
-    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\n");
+    fx.AddMod("B");
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=0\r\nB=1\r\n");
     TfrmMainForm *f = fx.Open();
     QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"A"});
-    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"B"});
 }
 
 void TestMainForm::overwrittenModIsGreyUntilItsListEmpties()

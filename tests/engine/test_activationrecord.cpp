@@ -168,12 +168,14 @@ void TestActivationRecord::readMods_data()
     QTest::addColumn<QString>("mod");
     QTest::addColumn<int>("value");
 
-    const QByteArray record("[mods]\r\nZ=2\r\nA=1\r\na:b=7\r\n<x]=3\r\nJunk=abc\r\n");
-    QTest::newRow("file order, not the numbers") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "z" << 2;
-    QTest::newRow("value through the key form") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "a=b" << 7;
-    QTest::newRow("value of [x]") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "[x]" << 3;
-    QTest::newRow("not an integer reads 0") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "Junk" << 0;
-    QTest::newRow("absent reads 0") << record << QStringList{"Z", "A", "a=b", "[x]", "Junk"} << "Other" << 0;
+    // A key whose value reads 0 is no activated mod.
+    const QByteArray record("[mods]\r\nZ=2\r\nA=1\r\na:b=7\r\nOff=0\r\n<x]=3\r\nJunk=abc\r\n");
+    QTest::newRow("file order, not the numbers") << record << QStringList{"Z", "A", "a=b", "[x]"} << "z" << 2;
+    QTest::newRow("value through the key form") << record << QStringList{"Z", "A", "a=b", "[x]"} << "a=b" << 7;
+    QTest::newRow("value of [x]") << record << QStringList{"Z", "A", "a=b", "[x]"} << "[x]" << 3;
+    QTest::newRow("value 0: not activated") << record << QStringList{"Z", "A", "a=b", "[x]"} << "Off" << 0;
+    QTest::newRow("not an integer reads 0") << record << QStringList{"Z", "A", "a=b", "[x]"} << "Junk" << 0;
+    QTest::newRow("absent reads 0") << record << QStringList{"Z", "A", "a=b", "[x]"} << "Other" << 0;
     QTest::newRow("no file") << NoFile << QStringList() << "A" << 0;
     const QByteArray twice("[MODS]\r\nA=1\r\nB=2\r\na=0\r\nB=5\r\n");
     QTest::newRow("duplicated key: its first value") << twice << QStringList{"A", "B"} << "A" << 1;

@@ -5,12 +5,16 @@
 #include "engine/allfilesiterator.h"
 #include "engine/modcheck.h"
 #include "engine/modengine.h"
+#include "platform/filenames.h"
 #include "support/testfiles.h"
 #include "support/tree.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -42,6 +46,10 @@ public:
         const QString modFolder = Folders.ModFolder(modName);
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
             const QString path = modFolder + it.key();
+            if (!QUtf8StringView(filenames::encode(path)).isValidUtf8()) {
+                PutRawName(path, it.value());
+                continue;
+            }
             QVERIFY(QDir().mkpath(it.key().endsWith(u'/') ? path : QFileInfo(path).path()));
             if (it.value().startsWith("<link to ")) {
                 const QString target = QString::fromUtf8(it.value().mid(9).chopped(1)).replace("%outside%", Outside);
@@ -50,6 +58,15 @@ public:
                 WriteBytes(path, it.value());
             }
         }
+    }
+
+    // A file whose path holds bytes that are not UTF-8, given as filenames.h decodes them.
+    static void PutRawName(const QString &path, const QByteArray &content)
+    {
+        const std::filesystem::path raw(filenames::encode(path).toStdString());
+        std::filesystem::create_directories(raw.parent_path());
+        std::ofstream(raw, std::ios::binary) << content.toStdString();
+        QVERIFY(std::filesystem::is_regular_file(raw));
     }
 
     QString Base;
@@ -107,6 +124,13 @@ void TestModCheck::hostileEntries_data()
         << QStringList{"Data/Textures/A.DDS", "data/textures/a.dds"};
     QTest::newRow("a file and a folder differing in case")
         << "M" << TTree{{"Data/Maps", file}, {"data/maps/m.dat", file}} << QStringList{"Data/Maps", "data/maps/"};
+    // Bytes that are not UTF-8 (0xFF, a lone 0xE9) read as U+FFFD; named so, before anything changes.
+    QTest::newRow("a file name that is not UTF-8")
+        << "M" << TTree{{"ok.txt", file}, {"Data/bad" + QString(QChar(0xDCFF)) + ".txt", file}}
+        << QStringList{"Data/bad\uFFFD.txt", "not valid UTF-8"};
+    QTest::newRow("a folder name that is not UTF-8")
+        << "M" << TTree{{"ok.txt", file}, {"Fold" + QString(QChar(0xDCE9)) + "r/x.txt", file}}
+        << QStringList{"Fold\uFFFDr/", "not valid UTF-8"};
 
     // What stays allowed.
     QTest::newRow("one name in different folders")
@@ -115,6 +139,7 @@ void TestModCheck::hostileEntries_data()
     QTest::newRow("a marker for a file of another folder")
         << "Mod" << TTree{{"a.dat-REMOVE", file}, {"data/a.dat", file}} << QStringList();
     QTest::newRow("leading blank") << "Mod" << TTree{{" lead.txt", file}} << QStringList();
+    QTest::newRow("a name that holds U+FFFD itself") << "Mod" << TTree{{"odd\uFFFD.txt", file}} << QStringList();
     QTest::newRow("no device names")
         << "Mod" << TTree{{"console.txt", file}, {"COM10.dat", file}, {"nul_.txt", file}} << QStringList();
     // With the mod's name "Mod" the backup's name takes 255 bytes.

@@ -39,6 +39,12 @@ void TestGameFolders::initTestCase()
     for (const char *folder : {"Schreibtisch", "Stuff/Game", "Vorlagen", "Öffentlich", "Games/Game"})
         QVERIFY(QDir().mkpath(home + "/" + QString::fromUtf8(folder)));
     QVERIFY(QFile::link(home, home + "/Games/link-to-home"));
+    // A game whose settings name its mods folder "Mine", and a folder holding both stores.
+    WriteBytes(home + "/Games/Named/QVORA.ini", "[MODS FOLDER]\r\nName=Mine\r\n");
+    WriteBytes(home + "/Games/Named/Mine/ModA/data/a.dat", "a");
+    WriteBytes(home + "/Games/Named/MODS/x.txt", "x");
+    for (const char *folder : {"Games/Stores/Mods/!BACKUP", "Games/Stores/Mods/!INSTLOGS", "Games/Stores/Mods/ModB"})
+        QVERIFY(QDir().mkpath(home + "/" + folder));
 }
 
 void TestGameFolders::cleanupTestCase()
@@ -62,6 +68,13 @@ void TestGameFolders::outside_data()
     QTest::newRow("a game inside downloads") << "/Stuff/Game" << false;
     QTest::newRow("a folder the file does not know") << "/Games" << false;
     QTest::newRow("a game") << "/Games/Game" << false;
+    QTest::newRow("a mods folder its game's settings name") << "/Games/Named/Mine" << true;
+    QTest::newRow("a folder of a mod in it") << "/Games/Named/Mine/ModA/data" << true;
+    QTest::newRow("the game of that mods folder") << "/Games/Named" << false;
+    QTest::newRow("a folder the settings do not name") << "/Games/Named/MODS" << false;
+    QTest::newRow("a folder holding both stores") << "/Games/Stores/Mods" << true;
+    QTest::newRow("a mod beside the stores") << "/Games/Stores/Mods/ModB/" << true;
+    QTest::newRow("the game of the stores") << "/Games/Stores" << false;
 }
 
 void TestGameFolders::outside()

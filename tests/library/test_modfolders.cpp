@@ -13,8 +13,8 @@ namespace {
 
 // A game folder whose mods folder holds the mods "Mod" and "Other" and the file "notes.txt";
 // "Active" is in the activation record and "Logged" has an install log (neither has a folder).
-// Beside the game folder: folders to import, one of them a link, and "via", a link to the mods
-// folder.
+// Beside the game folder: folders to import, one of them a link, "via", a link to the mods
+// folder, and "toGame", a link to the game folder.
 struct TModsFixture {
     QTemporaryDir dir;
     QString root = dir.path() + "/";
@@ -27,10 +27,12 @@ struct TModsFixture {
         WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nActive=1\r\n");
         WriteBytes(folders.Logs + "Logged install.log", "");
         WriteBytes(folders.Game + "MODSX/x.txt", "x");
+        WriteBytes(folders.Game + "Data/Textures/t.dds", "t");
         for (const char *folder : {"Fresh", "Mod", "other", "active", "logged", "!BACKUP", "Real"})
             WriteBytes(root + "outside/" + folder + "/f.txt", "f");
         QVERIFY(QFile::link(root + "outside/Real", root + "outside/Linked"));
         QVERIFY(QFile::link(folders.Mods, root + "via"));
+        QVERIFY(QFile::link(folders.Game, root + "toGame"));
     }
 };
 
@@ -58,6 +60,8 @@ private slots:
     void deleteRefusal();
     void importRefusal_data();
     void importRefusal();
+    void importMoveRefusal_data();
+    void importMoveRefusal();
     void liesInModsFolder_data();
     void liesInModsFolder();
 };
@@ -207,9 +211,10 @@ void TestModFolders::activatedMods()
 {
     QTemporaryDir dir;
     const TModFolders folders = TModFolders::ForGame(dir.path(), "MODS");
-    WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nRecorded=0\r\n");
+    WriteBytes(folders.Mods + "QVORA.ini", "[MODS]\r\nRecorded=1\r\nOff=0\r\n");
     WriteBytes(folders.Logs + "logged install.log", "");
     QVERIFY(IsActivatedMod(folders, "recorded"));
+    QVERIFY(!IsActivatedMod(folders, "Off"));
     QVERIFY(IsActivatedMod(folders, "Logged"));
     QVERIFY(!IsActivatedMod(folders, "Other"));
 }
@@ -263,6 +268,7 @@ void TestModFolders::deleteRefusal()
 
 void TestModFolders::importRefusal_data()
 {
+    // Copied in.
     QTest::addColumn<QString>("source"); // below the fixture's root
     QTest::addColumn<QString>("refusal"); // %1: the source's full path as given
     QTest::newRow("a fresh folder") << "outside/Fresh" << "";
@@ -292,7 +298,36 @@ void TestModFolders::importRefusal()
     QFETCH(QString, refusal);
     const TModsFixture fx;
     const QString path = fx.root + source;
-    QCOMPARE(ImportRefusal(fx.folders, path), refusal.contains("%1") ? refusal.arg(path) : refusal);
+    QCOMPARE(ImportRefusal(fx.folders, path, false), refusal.contains("%1") ? refusal.arg(path) : refusal);
+}
+
+void TestModFolders::importMoveRefusal_data()
+{
+    QTest::addColumn<QString>("source"); // below the fixture's root
+    QTest::addColumn<QString>("refusal"); // %1: the source's full path as given, %2: the game folder
+    const QString inGame = "\"%1\" is a folder of the game folder \"%2\": moving it into the mods folder would "
+                           "take it away from the game. Copy it instead (hold Ctrl), or move it out of the game "
+                           "folder first.";
+    QTest::newRow("a fresh folder") << "outside/Fresh" << "";
+    QTest::newRow("a folder of the game folder") << "game/MODSX" << inGame;
+    QTest::newRow("a folder deep in the game folder") << "game/Data/Textures" << inGame;
+    QTest::newRow("a folder of the game reached through a link") << "toGame/Data" << inGame;
+    QTest::newRow("the game folder") << "game" << "\"%1\" holds the mods folder itself.";
+    QTest::newRow("the folder above the game") << "" << "\"%1\" holds the mods folder itself.";
+}
+
+// A move would take the folder away from the game: refused, naming it; a copy is not.
+void TestModFolders::importMoveRefusal()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, refusal);
+    const TModsFixture fx;
+    const QString path = fx.root + source;
+    if (refusal.contains("%2"))
+        refusal = refusal.arg(path, fx.root + "game");
+    else if (refusal.contains("%1"))
+        refusal = refusal.arg(path);
+    QCOMPARE(ImportRefusal(fx.folders, path, true), refusal);
 }
 
 void TestModFolders::liesInModsFolder_data()
