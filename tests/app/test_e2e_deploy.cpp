@@ -3,7 +3,9 @@
 // overlaps pass without the warning only when the game folder's settings say so.
 #include "support/qvoraprocess.h"
 #include "support/testfiles.h"
+#include "support/tree.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -26,6 +28,14 @@ struct TGame {
     TQvoraRun Run(const QStringList &args) const { return RunQvora(Game, args); }
 };
 
+// The files of a game folder that the mods change: the mods folder and the settings file aside.
+TTree GameFiles(const QString &game)
+{
+    TTree tree = TreeOf(game, "MODS/");
+    tree.remove("QVORA.ini");
+    return tree;
+}
+
 } // namespace
 
 class TestE2eDeploy : public QObject {
@@ -34,6 +44,7 @@ private slots:
     void gameUpdateThenCheckAndDisable();
     void identicalOverlaps_data();
     void identicalOverlaps();
+    void overlapThroughGameLink();
 };
 
 void TestE2eDeploy::gameUpdateThenCheckAndDisable()
@@ -95,6 +106,33 @@ void TestE2eDeploy::identicalOverlaps()
         QCOMPARE(g.Run({"/d", "ModB", "ModA", "/x"}).Out, QByteArray("2\n"));
         QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("v1"));
     }
+}
+
+// Alias is the game's own link to its Data folder: ModB's Alias/x.dat is ModA's Data/x.dat.
+// Enabling ModB warns (and is refused without an answer); a profile enables it all the same
+// and records that it overwrote ModA, which then waits for ModB; the game comes back whole.
+void TestE2eDeploy::overlapThroughGameLink()
+{
+    TGame g;
+    QVERIFY(QFile::link("Data", g.Game + "Alias"));
+    WriteBytes(g.Mods + "ModB/Alias/x.dat", "B x");
+    const TTree before = GameFiles(g.Game);
+    QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
+    const TQvoraRun warned = g.Run({"/e", "ModB", "/x"});
+    QCOMPARE(warned.Out, QByteArray("0\n"));
+    QVERIFY2(warned.Err.contains("\"x.dat\" has already been altered by the \"ModA\" mod"), warned.Err.constData());
+
+    QTemporaryDir profiles;
+    const QString profile = profiles.path() + "/both.qvp";
+    WriteBytes(profile, "ModA\r\nModB\r\n");
+    QCOMPARE(g.Run({"/l", profile, "/x"}).Out, QByteArray("2\n"));
+    QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("B x"));
+    const QByteArray record = ReadBytes(g.Mods + "QVORA.ini");
+    QVERIFY2(record.contains("[DEPENDANCIES]\r\nModA=\"ModB\""), record.constData());
+    QCOMPARE(g.Run({"/d", "ModA", "/x"}).Out, QByteArray("0\n"));
+    QCOMPARE(g.Run({"/d", "ModB", "ModA", "/x"}).Out, QByteArray("2\n"));
+    QCOMPARE(GameFiles(g.Game), before);
+    QCOMPARE(TreeOf(g.Mods + "!BACKUP/"), TTree());
 }
 
 QTEST_GUILESS_MAIN(TestE2eDeploy)
