@@ -255,7 +255,7 @@ private:
         pending.Ticket = FPool.Submit([this, &pending, index] {
             // One look at the disk decides both: a file kept as it is, or one to delete.
             const filestat::Facts now = filestat::of(pending.GamePath);
-            pending.Kept = Changed(index, now);
+            pending.Kept = Changed(index, now, pending.GamePath);
             if (!pending.Kept && (now.Type == filestat::Facts::Regular || now.Type == filestat::Facts::Other))
                 pending.Deleted = DeleteClearingReadOnly(pending.GamePath);
         });
@@ -278,14 +278,19 @@ private:
     // the way is no version of a game file: the disable stops at it as it always did, naming it.
     bool Changed(const TJournalStep &step, const QString &gamePath) const
     {
-        return Changed(step.Index, filestat::of(gamePath));
+        return Changed(step.Index, filestat::of(gamePath), gamePath);
     }
-    // The same for what stands there now; safe on any thread.
-    bool Changed(int index, const filestat::Facts &now) const
+    // The same for what stands there now; safe on any thread. A file whose time alone differs
+    // is compared with the mod folder's file (a game folder copied without its time stamps).
+    bool Changed(int index, const filestat::Facts &now, const QString &gamePath) const
     {
         if (index < 0 || index >= FLines.size())
             return false;
-        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(index), now) == fsChanged;
+        const QString &line = FLines.at(index);
+        const auto modFile = [&] {
+            return paths::resolveNoCase(FFolders.ModFolder(FModName), LogLineRelativePath(line));
+        };
+        return now.Type != filestat::Facts::Folder && FFacts.CompareBytes(line, now, gamePath, modFile) == fsChanged;
     }
 
     // The game path the step's backup belongs at, relative to the game folder.
