@@ -98,17 +98,30 @@ TDeployReport CheckDeployment(const TModFolders &folders, const QStringList &act
         const TModLog &mod = mods.at(item.Mod);
         QList<TDeployFinding> &out = found[i];
         const auto add = [&](TDeployFinding::TKind kind, const QString &path) { out.append({kind, mod.Name, path}); };
-        QString path;
-        if (item.Top && mod.Facts.Find(item.LogLine)) {
-            const filestat::Facts now = StatNoCase(folders.Game, item.Relative, path);
-            if (now.Type == filestat::Facts::Unreadable)
-                add(TDeployFinding::dkUnreadable, path);
-            else if (const TFactState state = mod.Facts.Compare(item.LogLine, now); state == fsChanged)
-                add(TDeployFinding::dkChanged, path);
-            else if (state == fsMissing)
-                add(TDeployFinding::dkMissing, path);
+        const TInstalledFact *fact = mod.Facts.Find(item.LogLine);
+        // The mod folder's file the game file was copied from: found once for both looks.
+        QString modPath;
+        filestat::Facts modFile;
+        if (item.ModFileKnown)
+            modFile = StatNoCase(folders.ModFolder(mod.Name), item.Relative, modPath);
+        QString gamePath;
+        TFactState gameState = fsUnknown;
+        bool gameHoldsModBytes = false;
+        if (item.Top && fact) {
+            const filestat::Facts now = StatNoCase(folders.Game, item.Relative, gamePath);
+            if (now.Type == filestat::Facts::Unreadable) {
+                add(TDeployFinding::dkUnreadable, gamePath);
+            } else {
+                gameState = mod.Facts.CompareBytes(item.LogLine, now, gamePath, [&] { return modPath; },
+                                                   &gameHoldsModBytes);
+                if (gameState == fsChanged)
+                    add(TDeployFinding::dkChanged, gamePath);
+                else if (gameState == fsMissing)
+                    add(TDeployFinding::dkMissing, gamePath);
+            }
         }
         if (item.BackupDue) {
+            QString path;
             const QString folder = paths::folderOf(item.Relative);
             const QString name = BackupFileName(item.Relative.mid(folder.size()), mod.Name);
             const filestat::Facts backup = StatNoCase(folders.Backup, folder + name, path);
@@ -118,13 +131,16 @@ TDeployReport CheckDeployment(const TModFolders &folders, const QStringList &act
                 add(TDeployFinding::dkUnreadable, path);
         }
         if (item.ModFileKnown) {
-            const TInstalledFact *fact = mod.Facts.Find(item.LogLine);
-            const filestat::Facts modFile = StatNoCase(folders.ModFolder(mod.Name), item.Relative, path);
+            // A mod file whose time alone differs (its folder copied without time stamps) is
+            // still what was installed when the game's copy, itself what was installed, holds
+            // its bytes.
             if (modFile.Type == filestat::Facts::Unreadable)
-                add(TDeployFinding::dkUnreadable, path);
-            else if (modFile.Type != filestat::Facts::Regular || modFile.Size != fact->Size
-                     || modFile.ModifiedNs != fact->ModifiedNs)
-                add(TDeployFinding::dkModEdited, path);
+                add(TDeployFinding::dkUnreadable, modPath);
+            else if (modFile.Type != filestat::Facts::Regular || modFile.Size != fact->Size)
+                add(TDeployFinding::dkModEdited, modPath);
+            else if (modFile.ModifiedNs != fact->ModifiedNs && !gameHoldsModBytes
+                     && !(gameState == fsSame && SameFileBytes(gamePath, modPath)))
+                add(TDeployFinding::dkModEdited, modPath);
         }
     });
     for (const QList<TDeployFinding> &list : std::as_const(found))

@@ -2,7 +2,8 @@
 // The check of what is deployed: every active mod's installed files against its install-time
 // facts (installfacts.h), its backups against its install log, and its mod folder against what
 // was installed from it. Reads only; one stat per file when nothing changed, spread over a few
-// threads. No widgets: the main window and the command line show the report.
+// threads (a file whose time alone differs is read: installfacts.h). No widgets: the main
+// window and the command line show the report.
 #include "engine/folders.h"
 
 #include <QList>

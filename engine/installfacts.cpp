@@ -83,9 +83,34 @@ TFactState TInstallFacts::Compare(const QString &logLine, const filestat::Facts 
                : fsChanged;
 }
 
+TFactState TInstallFacts::CompareBytes(const QString &logLine, const filestat::Facts &now, const QString &path,
+                                      const std::function<QString()> &modFile, bool *sameBytes) const
+{
+    if (sameBytes)
+        *sameBytes = false;
+    const TFactState state = Compare(logLine, now);
+    if (state != fsChanged)
+        return state;
+    const TInstalledFact *fact = Find(logLine);
+    if (fact->Absent || now.Type != filestat::Facts::Regular || now.Size != fact->Size || !SameFileBytes(path, modFile()))
+        return state;
+    if (sameBytes)
+        *sameBytes = true;
+    return fsSame;
+}
+
 void TInstallFacts::Add(const QString &logLine, const TInstalledFact &fact)
 {
     FFacts.insert(Key(logLine), fact);
+}
+
+bool SameFileBytes(const QString &path, const QString &other)
+{
+    const filestat::Facts one = filestat::of(path);
+    const filestat::Facts two = filestat::of(other);
+    // With the sizes equal, a copy or part of the other is all of it.
+    return one.Type == filestat::Facts::Regular && two.Type == filestat::Facts::Regular && one.Size == two.Size
+           && fileops::isCopyOrPartOf(path, other);
 }
 
 QString FactsHeader()

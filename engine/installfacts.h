@@ -10,12 +10,16 @@
 // paths are "unknown", never "changed", and are treated as before. No digest is kept: the copy
 // runs in the kernel and never reads the bytes, so a digest would cost a second read of every
 // file; the copy keeps the mod file's modification time, so a copy is also tied to the mod
-// file it came from.
+// file it came from. A game folder copied without its time stamps keeps sizes only: a file of
+// its fact's size whose time alone differs is compared with the mod folder's file instead, a
+// read that only such files cost.
 #include "engine/folders.h"
 #include "platform/filestat.h"
 
 #include <QHash>
 #include <QString>
+
+#include <functional>
 
 struct TInstalledFact {
     bool Absent = false;      // a removal marker took the game file away
@@ -39,6 +43,13 @@ public:
     // a removal marker followed by the mod's own file of that name leaves the file.
     const TInstalledFact *Find(const QString &logLine) const;
     TFactState Compare(const QString &logLine, const filestat::Facts &now) const;
+    // The same, and where a regular file has the fact's size and only its modification time
+    // differs, its bytes (at path) against the mod folder's file it was copied from (modFile()
+    // names it, asked only then): the same bytes are the same copy. A mod file that is gone or
+    // differs leaves it changed. sameBytes, when given, tells whether the bytes were compared
+    // and found the same. Reads only; safe on any thread.
+    TFactState CompareBytes(const QString &logLine, const filestat::Facts &now, const QString &path,
+                            const std::function<QString()> &modFile, bool *sameBytes = nullptr) const;
     void Add(const QString &logLine, const TInstalledFact &fact);
     qsizetype Count() const { return FFacts.size(); }
 
@@ -52,6 +63,9 @@ private:
 QString FactsHeader();
 QString InstalledFactLine(const QString &logLine, const filestat::Facts &copy, bool gameExisted);
 QString RemovedFactLine(const QString &logLine);
+
+// True when both are regular files (neither a link) of one size holding the same bytes.
+bool SameFileBytes(const QString &path, const QString &other);
 
 // The largest facts file read: far above what a mod of millions of files gives.
 constexpr qint64 MaxFactsBytes = qint64(256) << 20;

@@ -1,14 +1,13 @@
 #include "engine/modcheck.h"
 
 #include "engine/allfilesiterator.h"
-#include "engine/folderindex.h"
 #include "engine/installlog.h"
 #include "engine/modname.h"
+#include "engine/realfolders.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "base/error.h"
 #include "platform/fileops.h"
-#include "platform/filestat.h"
 #include "platform/paths.h"
 
 #include <QFileInfo>
@@ -67,28 +66,12 @@ QString NotUtf8Reason()
                           "so it can be neither installed nor logged");
 }
 
-// The path with its deepest existing part resolved through every link.
-QString RealPath(const QString &path)
-{
-    QString existing = path;
-    QString rest;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const QString trimmed = existing.endsWith(u'/') ? existing.chopped(1) : existing;
-        const qsizetype slash = trimmed.lastIndexOf(u'/');
-        if (slash < 0)
-            return path;
-        rest.prepend(trimmed.mid(slash + 1) + u'/');
-        existing = trimmed.left(slash + 1);
-    }
-    return paths::withTrailingSlash(QFileInfo(existing).canonicalFilePath()) + rest;
-}
-
 class TTreeCheck {
 public:
     TTreeCheck(const TModFolders &folders, const QString &modName, TOffences &offences)
         : FFolders(folders), FModName(modName), FOffences(offences),
           FModsName(QFileInfo(folders.Mods.chopped(1)).fileName()),
-          FRealGame(RealPath(folders.Game)), FRealMods(RealPath(folders.Mods)), FGameFolders(folders.Game)
+          FRealMods(RealPath(folders.Mods)), FRealFolders(folders.Game)
     {
     }
 
@@ -111,9 +94,10 @@ public:
                 CheckTopFolder(below.chopped(1));
             CheckLinks(below);
             const qsizetype cut = foldedBelow.lastIndexOf(u'/', foldedBelow.size() - 2) + 1;
-            Claim(FClaims[foldedBelow.left(cut)], foldedBelow.sliced(cut).chopped(1), {&below, nullptr, true});
+            const QString parent = below.left(below.lastIndexOf(u'/', below.size() - 2) + 1);
+            Claim(FClaims[FRealFolders.Find(parent).Key], foldedBelow.sliced(cut).chopped(1), {&below, nullptr, true});
         }
-        TClaims &claims = FClaims[foldedBelow];
+        TClaims &claims = FClaims[FRealFolders.Find(below).Key];
         claims.reserve(claims.size() + files.size());
         // Folders are checked as folders of the listing (hidden ones are never installed).
         for (const fileops::FolderEntry &entry : files) {
@@ -138,9 +122,10 @@ public:
     }
 
 private:
-    // One game path is written by one entry of the mod: two that differ only in letter case,
-    // or a removal marker beside what it removes, would leave the game in a state that
-    // depends on the order of the listing. Folders of one name merge.
+    // One game path is written by one entry of the mod: two that differ only in letter case or
+    // reach one game folder through a link of the game's, or a removal marker beside what it
+    // removes, would leave the game in a state that depends on the order of the listing.
+    // Folders of one name merge.
     // An entry of the mod, its path made only when an offence names it.
     struct TClaim {
         const QString *Below; // its folder below the mod folder
@@ -157,8 +142,8 @@ private:
         if (claim == claims.cend())
             claims.insert(key, entry);
         else if (!(entry.IsFolder && claim->IsFolder))
-            FOffences.Add(entry.ModPath(), QStringLiteral("it would write the same game path as \"%1\" (letter case "
-                                                          "and removal markers aside)")
+            FOffences.Add(entry.ModPath(), QStringLiteral("it would write the same game path as \"%1\" (letter case, "
+                                                          "the game's folder links and removal markers aside)")
                                                .arg(claim->ModPath()));
     }
 
@@ -181,61 +166,21 @@ private:
     // the mods folder, or the mod would write elsewhere.
     void CheckLinks(const QString &below)
     {
-        const QString real = RealGameFolder(below).Path;
-        if (!paths::isWithin(real, FRealGame))
+        const QString real = FRealFolders.Find(below).Path;
+        if (!paths::isWithin(real, FRealFolders.RealGame()))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link leading out of the game folder"));
         else if (paths::isWithin(real, FRealMods))
             FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
-    }
-
-    // Where the game's counterpart of a mod folder really is: its name found without regard to
-    // case, links resolved. Each folder is resolved once from its parent's answer, and each
-    // existing game folder listed once, however many folders of the mod lie below it.
-    struct TRealFolder {
-        QString Path; // ends in "/"
-        bool Exists = false;
-    };
-    TRealFolder RealGameFolder(const QString &below)
-    {
-        if (below.isEmpty())
-            return {FRealGame, true};
-        if (const auto known = FRealFolders.constFind(below); known != FRealFolders.cend())
-            return *known;
-        const qsizetype cut = below.lastIndexOf(u'/', below.size() - 2) + 1;
-        const TRealFolder parent = RealGameFolder(below.left(cut));
-        TRealFolder real{parent.Path + below.mid(cut), false};
-        // Spelled as the game folder has it (the index looks at the name as spelled first).
-        const TListedFolder &listed = FGameFolders.Find(below);
-        if (parent.Exists && !listed.Missing) {
-            const QString found = parent.Path + listed.Path.section(u'/', -2, -2);
-            real.Path = found + u'/';
-            switch (filestat::of(found).Type) {
-            case filestat::Facts::Folder:
-                real.Exists = true;
-                break;
-            case filestat::Facts::Missing:
-            case filestat::Facts::Regular:
-                break;
-            default: // a link, followed to where it leads, or something unusual
-                real.Path = RealPath(real.Path);
-                real.Exists = QFileInfo(found).isDir();
-                break;
-            }
-        }
-        FRealFolders.insert(below, real);
-        return real;
     }
 
     const TModFolders &FFolders;
     const QString FModName;
     TOffences &FOffences;
     const QString FModsName;
-    const QString FRealGame;
     const QString FRealMods;
     std::deque<QString> FBelows;    // each checked folder below the mod folder; claims point here
-    QHash<QString, TClaims> FClaims; // case-folded folder below the mod -> what its entries claim
-    QHash<QString, TRealFolder> FRealFolders; // mod folder below the mod -> game counterpart
-    TFolderIndex FGameFolders;
+    QHash<QString, TClaims> FClaims; // game folder's key (realfolders.h) -> what the entries claim
+    TRealGameFolders FRealFolders; // the game's counterparts of the mod's folders
 };
 
 // The mod's own name: the name rule, and no case twin of an activated mod.

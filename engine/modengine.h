@@ -38,13 +38,16 @@ struct TConflictScan {
     bool OnlyIdentical = false;
 };
 
-
+// The logged mods whose install logs name a game path the mod folder writes, the paths met as
+// they resolve in the game folder (without regard to case, through the game's own links to
+// folders inside it), however the mod and the logs spell them.
 TConflictScan ScanModConflicts(const TModFolders &folders, const QString &modFolder,
                                const QStringList &loggedMods);
 // Install-log indexes kept from one conflict scan to the next within one command that enables
 // several mods with the writer lock held throughout: nothing else changes those logs meanwhile,
 // and the command says which mods it disables. Each activated mod's log is then read once per
-// command instead of once per enable.
+// command instead of once per enable. A log's paths are keyed as they resolved through the
+// game's folder links when it was read.
 class TLogIndexCache {
 public:
     TLogIndexCache();

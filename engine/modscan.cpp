@@ -4,6 +4,7 @@
 #include "engine/installlog.h"
 #include "engine/modname.h"
 #include "engine/parallelfor.h"
+#include "engine/realfolders.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/collate.h"
@@ -17,21 +18,26 @@
 
 namespace {
 
-// One logged mod's install log, read once per scan, as case-folded sets.
+// One logged mod's install log, read once per scan, as sets of game paths as they resolve in
+// the game folder (realfolders.h): a file logged through a link to a folder meets the same
+// file logged through the folder's own name.
 struct TLogIndex {
     QString ModName;
     QSet<QString> Folders; // relative folders of folder lines
     QSet<QString> Files;   // paths of file lines and removal lines
 };
 
-TLogIndex ReadLogIndex(const TModFolders &folders, const QString &modName)
+TLogIndex ReadLogIndex(const TModFolders &folders, const QString &modName, TRealGameFolders &real)
 {
     TLogIndex index;
     index.ModName = modName;
     const QStringList lines = textfile::readLines(folders.InstallLog(modName));
     for (const QString &line : lines) {
         const TLogLine entry = ParseLogLine(line);
-        (entry.Kind == lkFolder ? index.Folders : index.Files).insert(entry.Path.toCaseFolded());
+        if (entry.Kind == lkFolder)
+            index.Folders.insert(real.FolderKey(entry.Path));
+        else
+            index.Files.insert(real.FileKey(entry.Path));
     }
     return index;
 }
@@ -123,9 +129,11 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
 {
     TLogIndexCache own;
     TLogIndexCache::Impl &logs = *(cache ? cache : &own)->d;
+    // Each folder named by the mod or by the logs read now is resolved once in this scan.
+    TRealGameFolders real(folders.Game);
     for (const QString &modName : loggedMods) {
         if (!logs.Logs.contains(modName))
-            logs.Add(ReadLogIndex(folders, modName));
+            logs.Add(ReadLogIndex(folders, modName, real));
     }
     // With no logged path to meet, the mod's paths need not even be named.
     if (logs.FolderOwners.isEmpty() && logs.FileOwners.isEmpty())
@@ -158,14 +166,14 @@ TConflictScan ScanModConflicts(const TModFolders &folders, const TFolderTree &mo
         const QString relativeFolder = RelativeFolder(modRoot, modTree.Folders.at(i));
         if (IsDocumentationFolder(relativeFolder))
             continue;
-        const QString foldedFolder = relativeFolder.toCaseFolded();
-        for (const QString &owner : logs.FolderOwners.value(foldedFolder, none))
+        const QString folderKey = real.FolderKey(relativeFolder);
+        for (const QString &owner : logs.FolderOwners.value(folderKey, none))
             conflicts.append({relativeFolder.chopped(1), owner, true});
         for (const fileops::FolderEntry &file : modTree.Files.at(i)) {
             const QString &name = file.Name;
             const bool marker = IsRemovalMarker(name);
             const QString compared = marker ? RemovalTarget(name) : name;
-            const QString key = (relativeFolder + compared).toCaseFolded();
+            const QString key = folderKey + compared.toCaseFolded();
             const auto owners = logs.FileOwners.constFind(key);
             if (owners == logs.FileOwners.cend())
                 continue;

@@ -286,17 +286,17 @@ private:
         pending.GameName = gameName;
         FDeleting.insert(gamePath.toCaseFolded());
         pending.Ticket = FPool.Submit([this, &pending, index] {
-            // A file that replaced a game file whose backup no longer stands: that backup was put
-            // back already, by a disable interrupted before its step reached the disk.
-            // One look at the disk decides: a file kept as it is, or one to delete.
+            // One look at the disk decides: a file kept as it is, or one to delete. A file that
+            // replaced a game file whose backup no longer stands: that backup was put back
+            // already, by a disable interrupted before its step reached the disk.
             const filestat::Facts now = filestat::of(pending.GamePath);
             if (GameFileDue(index)) {
                 // Never deleted: still the mod's copy, it is kept and said so.
-                pending.Kept = !Changed(index, pending.GamePath, now);
+                pending.Kept = !Changed(index, now, pending.GamePath);
                 pending.Restored = !pending.Kept;
                 return;
             }
-            pending.Kept = Changed(index, pending.GamePath, now);
+            pending.Kept = Changed(index, now, pending.GamePath);
             if (!pending.Kept && (now.Type == filestat::Facts::Regular || now.Type == filestat::Facts::Other))
                 pending.Deleted = DeleteClearingReadOnly(pending.GamePath);
         });
@@ -321,16 +321,21 @@ private:
     // the way is no version of a game file: the disable stops at it as it always did, naming it.
     bool Changed(const TJournalStep &step, const QString &gamePath) const
     {
-        return Changed(step.Index, gamePath, filestat::of(gamePath));
+        return Changed(step.Index, filestat::of(gamePath), gamePath);
     }
-    // The same for what stands there now; safe on any thread. A copy cut short by a crash or a
-    // power cut is still the mod's.
-    bool Changed(int index, const QString &gamePath, const filestat::Facts &now) const
+    // The same for what stands there now; safe on any thread. A file whose time alone differs
+    // is compared with the mod folder's file (a game folder copied without its time stamps),
+    // and a copy cut short by a crash or a power cut is still the mod's.
+    bool Changed(int index, const filestat::Facts &now, const QString &gamePath) const
     {
         if (index < 0 || index >= FLines.size())
             return false;
-        return now.Type != filestat::Facts::Folder && FFacts.Compare(FLines.at(index), now) == fsChanged
-               && !fileops::isCopyOrPartOf(gamePath, FFolders.ModFolder(FModName) + LogLineRelativePath(FLines.at(index)));
+        const QString &line = FLines.at(index);
+        const auto modFile = [&] {
+            return paths::resolveNoCase(FFolders.ModFolder(FModName), LogLineRelativePath(line));
+        };
+        return now.Type != filestat::Facts::Folder && FFacts.CompareBytes(line, now, gamePath, modFile) == fsChanged
+               && !fileops::isCopyOrPartOf(gamePath, modFile());
     }
 
     // The facts say that the line's file replaced a game file, and no backup of it stands.

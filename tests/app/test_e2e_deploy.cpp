@@ -1,9 +1,13 @@
 // The real executable after a game update: "/d" keeps what the update wrote and says so on
 // standard error, "/c" lists what differs and counts it in the result line, and byte-identical
-// overlaps pass without the warning only when the game folder's settings say so.
+// overlaps pass without the warning only when the game folder's settings say so. An overlap
+// through the game's own folder link is one; a game folder copied without its time stamps is
+// still as installed.
 #include "support/qvoraprocess.h"
 #include "support/testfiles.h"
+#include "support/tree.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -26,6 +30,14 @@ struct TGame {
     TQvoraRun Run(const QStringList &args) const { return RunQvora(Game, args); }
 };
 
+// The files of a game folder that the mods change: the mods folder and the settings file aside.
+TTree GameFiles(const QString &game)
+{
+    TTree tree = TreeOf(game, "MODS/");
+    tree.remove("QVORA.ini");
+    return tree;
+}
+
 } // namespace
 
 class TestE2eDeploy : public QObject {
@@ -34,6 +46,9 @@ private slots:
     void gameUpdateThenCheckAndDisable();
     void identicalOverlaps_data();
     void identicalOverlaps();
+    void overlapThroughGameLink();
+    void gameFolderCopiedWithoutTimes_data();
+    void gameFolderCopiedWithoutTimes();
 };
 
 void TestE2eDeploy::gameUpdateThenCheckAndDisable()
@@ -95,6 +110,76 @@ void TestE2eDeploy::identicalOverlaps()
         QCOMPARE(g.Run({"/d", "ModB", "ModA", "/x"}).Out, QByteArray("2\n"));
         QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("v1"));
     }
+}
+
+// Alias is the game's own link to its Data folder: ModB's Alias/x.dat is ModA's Data/x.dat.
+// Enabling ModB warns (and is refused without an answer); a profile enables it all the same
+// and records that it overwrote ModA, which then waits for ModB; the game comes back whole.
+void TestE2eDeploy::overlapThroughGameLink()
+{
+    TGame g;
+    QVERIFY(QFile::link("Data", g.Game + "Alias"));
+    WriteBytes(g.Mods + "ModB/Alias/x.dat", "B x");
+    const TTree before = GameFiles(g.Game);
+    QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
+    const TQvoraRun warned = g.Run({"/e", "ModB", "/x"});
+    QCOMPARE(warned.Out, QByteArray("0\n"));
+    QVERIFY2(warned.Err.contains("\"x.dat\" has already been altered by the \"ModA\" mod"), warned.Err.constData());
+
+    QTemporaryDir profiles;
+    const QString profile = profiles.path() + "/both.qvp";
+    WriteBytes(profile, "ModA\r\nModB\r\n");
+    QCOMPARE(g.Run({"/l", profile, "/x"}).Out, QByteArray("2\n"));
+    QCOMPARE(ReadBytes(g.Game + "Data/x.dat"), QByteArray("B x"));
+    const QByteArray record = ReadBytes(g.Mods + "QVORA.ini");
+    QVERIFY2(record.contains("[DEPENDANCIES]\r\nModA=\"ModB\""), record.constData());
+    QCOMPARE(g.Run({"/d", "ModA", "/x"}).Out, QByteArray("0\n"));
+    QCOMPARE(g.Run({"/d", "ModB", "ModA", "/x"}).Out, QByteArray("2\n"));
+    QCOMPARE(GameFiles(g.Game), before);
+    QCOMPARE(TreeOf(g.Mods + "!BACKUP/"), TTree());
+}
+
+// The game folder, mods folder included, copied after an enable by "cp -r": every file's time
+// is the copy's. The check finds nothing and the disable gives the originals back, unless a
+// file was really changed since (other bytes of the same size): that one is kept.
+void TestE2eDeploy::gameFolderCopiedWithoutTimes_data()
+{
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("copied") << false;
+    QTest::newRow("copied, then x.dat rewritten with other bytes of its size") << true;
+}
+
+void TestE2eDeploy::gameFolderCopiedWithoutTimes()
+{
+    QFETCH(bool, rewritten);
+    TGame g;
+    const TTree before = GameFiles(g.Game);
+    QCOMPARE(g.Run({"/e", "ModA", "/x"}).Out, QByteArray("1\n"));
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.path() + "/game/";
+    QCOMPARE(QProcess::execute("cp", {"-r", g.Game, copy}), 0);
+    if (rewritten)
+        WriteBytes(copy + "Data/x.dat", "A y");
+
+    // A rewritten game file leaves nothing to tell its mod file by but the time the copy gave
+    // it: that one is counted as edited too.
+    const TQvoraRun check = RunQvora(copy, {"/c", "/x"});
+    QCOMPARE(check.Out, rewritten ? QByteArray("2\n") : QByteArray("0\n"));
+    if (rewritten)
+        QVERIFY2(check.Err.contains("Changed since \"ModA\" was enabled: \"" + (copy + "Data/x.dat").toUtf8()),
+                 check.Err.constData());
+    const TQvoraRun disable = RunQvora(copy, {"/d", "ModA", "/x"});
+    QCOMPARE(disable.Out, QByteArray("1\n"));
+    if (rewritten) {
+        QVERIFY2(disable.Err.contains("kept 1 file(s)"), disable.Err.constData());
+        QCOMPARE(ReadBytes(copy + "Data/x.dat"), QByteArray("A y"));
+        QCOMPARE(ReadBytes(copy + "MODS/!BACKUP/!ORIGINALS/ModA/Data/x.dat"), QByteArray("v1"));
+    } else {
+        QVERIFY2(!disable.Err.contains("kept"), disable.Err.constData());
+        QCOMPARE(GameFiles(copy), before);
+        QCOMPARE(TreeOf(copy + "MODS/!BACKUP/"), TTree());
+    }
+    QCOMPARE(TreeOf(copy + "MODS/!INSTLOGS/"), TTree());
 }
 
 QTEST_GUILESS_MAIN(TestE2eDeploy)

@@ -1,7 +1,8 @@
 // Install-time facts: a disable keeps what a game update (or a tool, or the user) changed since
 // the enable and puts the original it would have restored in the originals folder; the
 // deployment check lists what differs; the conflict scan tells byte-identical overlaps; logs
-// without facts (earlier versions) behave as before.
+// without facts (earlier versions) behave as before; files whose time alone differs (a copied
+// game folder) are what was installed when their bytes are the mod folder's.
 #include "base/error.h"
 #include "engine/deploycheck.h"
 #include "engine/modengine.h"
@@ -9,10 +10,13 @@
 #include "support/testfiles.h"
 #include "support/tree.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -44,6 +48,35 @@ public:
 private:
     QTemporaryDir FDir;
 };
+
+// What a copy without time stamps (cp -r, a move to another disk) does to the files below
+// folder: their bytes stay, their modification time becomes another. Entries below skip
+// (relative, ending in "/") stay as they are.
+void Retime(const QString &folder, const QString &skip = QString())
+{
+    const QDateTime copied(QDate(2021, 3, 4), QTime(5, 6, 7), QTimeZone::utc());
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!skip.isEmpty() && path.mid(folder.size()).startsWith(skip))
+            continue;
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadWrite), qPrintable(path));
+        QVERIFY2(file.setFileTime(copied, QFileDevice::FileModificationTime), qPrintable(path));
+    }
+}
+
+// The game's and the mod's files as the work names them: "copy game" and "copy mod" retime
+// them, "same size" rewrites the game's x.dat with other bytes of its size.
+void DoCopyWork(const TModFolders &folders, const QString &work)
+{
+    if (work.contains("copy game"))
+        Retime(folders.Game, "MODS/");
+    if (work.contains("copy mod"))
+        Retime(folders.ModFolder("ModA"));
+    if (work.contains("same size"))
+        WriteBytes(folders.Game + "Data/x.dat", "A y");
+}
 
 QStringList Kinds(const TDeployReport &report)
 {
@@ -147,6 +180,10 @@ void TestDeployFacts::disableAfterHandWork_data()
     QTest::newRow("backup deleted") << "delete backup" << QByteArray("A x") << 1;
     QTest::newRow("facts of an earlier version's log") << "no facts, update" << QByteArray("v1") << 0;
     QTest::newRow("updated") << "update" << QByteArray("v2, longer") << 1;
+    QTest::newRow("game folder copied without time stamps") << "copy game, copy mod" << QByteArray("v1") << 0;
+    QTest::newRow("rewritten with other bytes of its size") << "same size" << QByteArray("A y") << 1;
+    QTest::newRow("copied, then rewritten with other bytes of its size")
+        << "copy game, copy mod, same size" << QByteArray("A y") << 1;
 }
 
 void TestDeployFacts::disableAfterHandWork()
@@ -166,6 +203,7 @@ void TestDeployFacts::disableAfterHandWork()
         QVERIFY(QFile::remove(game.Folders.InstallFacts("ModA")));
     if (work.contains("update"))
         WriteBytes(game.Game("Data/x.dat"), "v2, longer");
+    DoCopyWork(game.Folders, work);
     const TUninstallResult result = game.Disable("ModA");
     QCOMPARE(ReadBytes(game.Game("Data/x.dat")), xAfter);
     QCOMPARE(ReadBytes(game.Game("old.dll")), QByteArray("game dll"));
@@ -230,6 +268,13 @@ void TestDeployFacts::check_data()
     QTest::newRow("mod folder edited") << "edit mod" << QStringList{"mod edited new.dat"};
     QTest::newRow("covered by a later mod") << "ModB" << QStringList();
     QTest::newRow("log without facts") << "no facts, update, delete x" << QStringList();
+    QTest::newRow("game folder copied without time stamps") << "copy game, copy mod" << QStringList();
+    QTest::newRow("mod folder copied without time stamps") << "copy mod" << QStringList();
+    QTest::newRow("rewritten with other bytes of its size") << "same size" << QStringList{"changed x.dat"};
+    QTest::newRow("game copied, then rewritten with other bytes of its size")
+        << "copy game, same size" << QStringList{"changed x.dat"};
+    QTest::newRow("mod file rewritten with other bytes of its size")
+        << "edit mod, its size" << QStringList{"mod edited new.dat"};
 }
 
 void TestDeployFacts::check()
@@ -257,7 +302,8 @@ void TestDeployFacts::check()
     if (work.contains("delete backup"))
         QVERIFY(QFile::remove(game.Backup("Data/x.dat.ModA")));
     if (work.contains("edit mod"))
-        WriteBytes(game.Folders.ModFolder("ModA") + "Data/new.dat", "A new, edited");
+        WriteBytes(game.Folders.ModFolder("ModA") + "Data/new.dat", work.contains("its size") ? "A NEW" : "A new, edited");
+    DoCopyWork(game.Folders, work);
     const TTree before = TreeOf(game.Folders.Game);
     const TDeployReport report = game.Check(mods);
     QCOMPARE(TreeOf(game.Folders.Game), before);

@@ -162,6 +162,8 @@ private slots:
     void logNotARegularFile();
     void scanReport();
     void scanCacheWithinOneCommand();
+    void scanThroughGameLinks_data();
+    void scanThroughGameLinks();
     void parallelCopiesKeepStepOrder();
     void parallelCopyFailurePutsBack();
     void scanMatchesPlainReading_data();
@@ -450,6 +452,12 @@ void TestModEngine::gameLinks()
     QVERIFY(ErrorOf([&] { CheckModTree(game.Folders, "Out", {}); }));
     QVERIFY(ErrorOf([&] { CheckModTree(game.Folders, "Store", {}); }));
     QVERIFY(QDir(game.Base + "outside").isEmpty());
+
+    // One game file written twice, through its folder and through a link to it, is refused.
+    game.Put(game.Folders.ModFolder("Twice"), {{"inner/t.txt", "one"}, {"in/T.txt", "two"}});
+    const std::optional<QString> twice = ErrorOf([&] { CheckModTree(game.Folders, "Twice", {}); });
+    QVERIFY(twice);
+    QVERIFY2(twice->contains("in/T.txt") && twice->contains("inner/t.txt"), qPrintable(*twice));
 
     // A link that stays inside is written through; links standing where the mod puts files are
     // backed up as links and come back as links.
@@ -816,6 +824,50 @@ void TestModEngine::scanCacheWithinOneCommand()
     // A path that several logs hold is reported in the order of the logged mods.
     const qsizetype byC = report.indexOf("\"x.dat\" has already been altered by the \"C\"");
     QVERIFY2(byC >= 0 && byC < report.indexOf("\"x.dat\" has already been altered by the \"A\""), qPrintable(report));
+}
+
+// A game path is one path however it is reached: through the game's own links to folders
+// inside it, in any letter case, by the mod or by a log. A link leading out of the game folder
+// is never followed.
+void TestModEngine::scanThroughGameLinks_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("modFile");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("mod through a link, log through the folder")
+        << QByteArray("Data\\x.dat") << "Alias/x.dat" << "\"x.dat\" has already been altered by the \"A\" mod.";
+    QTest::newRow("log through a link, mod through the folder in other letters")
+        << QByteArray("alias\\X.dat") << "DATA/x.DAT" << "\"x.DAT\" has already been altered by the \"A\" mod.";
+    QTest::newRow("link to a folder below")
+        << QByteArray("Data\\Sub\\y.dat") << "Deep/y.dat" << "\"y.dat\" has already been altered by the \"A\" mod.";
+    QTest::newRow("link below a link")
+        << QByteArray("Data\\Sub\\y.dat") << "Alias/Inner/y.dat" << "\"y.dat\" has already been altered by the \"A\" mod.";
+    QTest::newRow("removal through a link")
+        << QByteArray("REMFILE|Alias\\x.dat") << "Data/x.dat" << "\"x.dat\" has already been altered by the \"A\" mod.";
+    QTest::newRow("folder made, reached through a link")
+        << QByteArray("NEWFLDR|Data\\New\\") << "Alias/New/z.dat" << "Folder \"Alias\\New\" has already been added by the \"A\" mod.";
+    QTest::newRow("link leading out, met as spelled")
+        << QByteArray("Out\\x.dat") << "OUT/x.dat" << "\"x.dat\" has already been altered by the \"A\" mod.";
+    QTest::newRow("other file through a link") << QByteArray("Data\\x.dat") << "Alias/y.dat" << "";
+}
+
+void TestModEngine::scanThroughGameLinks()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, modFile);
+    QFETCH(QString, report);
+    TGame game;
+    game.Put(game.Folders.Game, {{"Data/x.dat", "game"}, {"Data/Sub/", ""}});
+    game.Put(game.Base, {{"outside/x.dat", "else"}});
+    QVERIFY(QFile::link("Data", game.Folders.Game + "Alias"));
+    QVERIFY(QFile::link("Data/Sub", game.Folders.Game + "Deep"));
+    QVERIFY(QFile::link("Sub", game.Folders.Game + "Data/Inner"));
+    QVERIFY(QFile::link(game.Base + "outside", game.Folders.Game + "Out"));
+    WriteBytes(game.Folders.InstallLog("A"), log + "\r\n");
+    game.Put(game.Folders.ModFolder("B"), {{modFile, "mod"}});
+    const TConflictScan scan = ScanModConflicts(game.Folders, game.Folders.ModFolder("B"), {"A"});
+    QCOMPARE(scan.Report, report.isEmpty() ? QString() : report + "\r\n");
+    QCOMPARE(scan.ConflictingMods, report.isEmpty() ? QStringList() : QStringList{"A"});
 }
 
 void TestModEngine::parallelCopiesKeepStepOrder()
