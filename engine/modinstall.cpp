@@ -1,6 +1,7 @@
 #include "engine/modengine.h"
 
 #include "engine/allfilesiterator.h"
+#include "engine/backupnames.h"
 #include "engine/copypool.h"
 #include "engine/folderindex.h"
 #include "engine/installfacts.h"
@@ -71,6 +72,8 @@ public:
         if (files.isEmpty())
             return;
         TTarget target{game, FBackupFolders.Find(relative)};
+        // Made and filled only as a folder of the store itself, never through a link.
+        CheckStorePath(FFolders, target.Backup.Path);
         MakeFolder(target.Backup);
         // In chunks: each chunk's steps are planned (the folder's names kept as if made), then
         // announced in one write of the journal, then made. A step announced but not made is
