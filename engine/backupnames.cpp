@@ -6,7 +6,6 @@
 #include "i18n/format.h"
 #include "i18n/xl8.h"
 #include "platform/fileops.h"
-#include "platform/paths.h"
 
 #include <QHash>
 
@@ -77,6 +76,18 @@ void CheckBackupNames(const TModFolders &folders, const TFolderTree &modTree, co
                  folders.Game + owner->Relative}));
         }
     }
+}
+
+void CheckNoFolderAtBackup(const QString &backupPath, const QString &gamePath)
+{
+    if (fileops::nonFolderExists(backupPath) || !fileops::entryExists(backupPath))
+        return;
+    throw QvoraError(FormatMessage(
+        LookupMessage(QStringLiteral("The backup of \"%0:s\" would be \"%1:s\", which is a folder of the backup "
+                                     "store (it holds the backups of the game folder of that name). Give the "
+                                     "mod folder another name, then try again."),
+                      QStringLiteral("strBackupNameFolder")),
+        {gamePath, backupPath}));
 }
 
 void CheckStorePath(const TModFolders &folders, const QString &path)

@@ -29,6 +29,11 @@ public:
 void CheckBackupNames(const TModFolders &folders, const TFolderTree &modTree, const QString &modName,
                       const QStringList &activated);
 
+// Raises QvoraError when a folder stands at the backup name a game file needs: the store's
+// counterpart of a game folder named like that backup ("x.M" beside "x"). The game file would
+// be replaced with no backup, and the disable would find none to put back.
+void CheckNoFolderAtBackup(const QString &backupPath, const QString &gamePath);
+
 // Raises TInTheWayError when a folder of path (the path itself included when it ends in "/")
 // below the backup store is a symbolic link: nothing is created, moved or read through one.
 // The store's own folder is where the user keeps it and is not looked at.

@@ -124,8 +124,10 @@ private:
             return;
         TListedFolder &backup = target.Backup;
         const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
-        if (backup.Names().contains(backupName))
+        if (backup.Names().contains(backupName)) {
+            CheckNoFolderAtBackup(backup.Path + backupName, gamePath);
             return; // a backup is never overwritten, and the game file is not removed then
+        }
         TPlanned planned;
         planned.Step.LogLine = RemovalLine(relativeFolder, targetName);
         planned.Step.GameExisted = planned.Step.BackupMade = true;
@@ -160,6 +162,8 @@ private:
             // A backup of that name already there stays, and the game file is replaced without
             // a new one.
             step.BackupMade = !backup.Names().contains(backupName);
+            if (!step.BackupMade)
+                CheckNoFolderAtBackup(backup.Path + backupName, gamePath);
             if (step.BackupMade) {
                 planned.BackupPath = backup.Path + backupName;
                 step.BackupPath = planned.BackupPath.mid(FFolders.Backup.size());

@@ -205,7 +205,9 @@ public:
         const QString backupName = FFolder->BackupNames.resolve(BackupFileName(name, FModName));
         TJournalStep step;
         step.Index = index;
-        step.BackupMade = FFolder->BackupNames.contains(backupName);
+        // A folder there is the store's counterpart of a game folder named like the backup.
+        step.BackupMade = FFolder->BackupNames.contains(backupName)
+                          && fileops::nonFolderExists(FFolder->Backup + backupName);
         if (step.BackupMade || FDeleting.contains((FFolder->Game + name).toCaseFolded()))
             FinishDeletes();
         const QString gameName = FFolder->GameNames.resolve(name);

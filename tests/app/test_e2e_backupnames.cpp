@@ -62,6 +62,8 @@ private slots:
     void initTestCase();
     void backupNamesThatWouldMeet_data();
     void backupNamesThatWouldMeet();
+    void backupNameOfAStoreFolder_data();
+    void backupNameOfAStoreFolder();
     void backedUpLinkIsNeverWalked();
     void linkOnTheEnablesWay();
     void linkOnTheDisablesWay();
@@ -130,6 +132,45 @@ void TestBackupNames::backupNamesThatWouldMeet()
     // Alone, the other mod comes and goes as any other.
     QCOMPARE(Run(g.game, {"/e", second, "/x"}), QByteArray("1\n"));
     QCOMPARE(Run(g.game, {"/d", second, "/x"}), QByteArray("1\n"));
+    QCOMPARE(g.Game(), start);
+    QCOMPARE(g.Backup(), TTree());
+}
+
+void TestBackupNames::backupNameOfAStoreFolder_data()
+{
+    QTest::addColumn<TTree>("game");
+    QTest::addColumn<QStringList>("enabled"); // in order, each enabled, later disabled in that order
+    QTest::addColumn<QString>("refused");     // then this one is refused, or none
+    // "M" backs "Data/x" up as "Data/x.M", the name of the store's folder for the game's folder
+    // "Data/x.M", which "N" writes into.
+    QTest::newRow("the folder first")
+        << TTree{{"Data/x", "original x"}, {"Data/x.M/y", "original y"}} << QStringList{"N"} << "M";
+    // "M" backed nothing up, but its disable took the folder for its backup and left its file.
+    QTest::newRow("the file first")
+        << TTree{{"Data/x.M/y", "original y"}} << QStringList{"M", "N"} << QString();
+}
+
+void TestBackupNames::backupNameOfAStoreFolder()
+{
+    QFETCH(TTree, game);
+    QFETCH(QStringList, enabled);
+    QFETCH(QString, refused);
+    TGame g;
+    PutTree(g.game, game);
+    PutTree(g.mods, {{"M/Data/x", "x of M"}, {"N/Data/x.M/y", "y of N"}});
+    const TTree start = g.Game();
+
+    for (const QString &mod : enabled)
+        QCOMPARE(Run(g.game, {"/e", mod, "/x"}), QByteArray("1\n"));
+    if (!refused.isEmpty()) {
+        QByteArray errors;
+        QCOMPARE(Run(g.game, {"/e", refused, "/x"}, &errors), QByteArray("0\n"));
+        QVERIFY2(errors.contains("which is a folder of the backup store"), errors.constData());
+    }
+    QCOMPARE(g.Activated(), enabled);
+    // First enabled first: "M" is disabled while the store's folder stands.
+    for (const QString &mod : enabled)
+        QCOMPARE(Run(g.game, {"/d", mod, "/x"}), QByteArray("1\n"));
     QCOMPARE(g.Game(), start);
     QCOMPARE(g.Backup(), TTree());
 }
