@@ -190,6 +190,11 @@ void ListFolderTree(const QString &path, QStringList &folders)
     walkTree(path, nullptr, folders);
 }
 
+void ListFolderTreeNoLinks(const QString &path, QStringList &folders)
+{
+    walkTree(path, nullptr, folders, FolderLinks::AsFiles);
+}
+
 void ListFileTree(const QString &path, QStringList &files, QStringList &folders)
 {
     QList<QList<fileops::FolderEntry>> perFolder;

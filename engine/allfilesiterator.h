@@ -14,6 +14,9 @@
 void ListSubFolders(const QString &path, QStringList &list);
 void ListFiles(const QString &mask, QStringList &list);
 void ListFolderTree(const QString &path, QStringList &folders);
+// The same without entering a symbolic link to a folder, for the program's own stores: a link
+// there is an entry (the backup of a game's link), never a folder to walk.
+void ListFolderTreeNoLinks(const QString &path, QStringList &folders);
 void ListFileTree(const QString &path, QStringList &files, QStringList &folders);
 
 // A tree read once, for work that looks at it more than once (checking, scanning and installing

@@ -18,7 +18,10 @@ struct TModFolders {
     QString InstallFacts(const QString &modName) const { return Logs + modName + ".facts"; }
     // Where a disable puts the originals of game files it found changed since the enable and
     // kept as they were: backup store + "!ORIGINALS/" + mod name + "/" + the game path.
-    QString Originals(const QString &modName) const { return Backup + "!ORIGINALS/" + modName + "/"; }
+    QString Originals(const QString &modName) const { return Backup + OriginalsFolderName + "/" + modName + "/"; }
+    // Kept for the originals in the backup store: a game folder of that name at the top (letter
+    // case aside) would have its backups there, among them, so no mod installs into one.
+    static constexpr QLatin1StringView OriginalsFolderName{"!ORIGINALS"};
     QString ActivationRecord() const { return Mods + "QVORA.ini"; }
     // The journal of a running enable or disable (see journal.h).
     QString Journal() const { return Logs + "QVORA.journal"; }

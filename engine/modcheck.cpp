@@ -151,6 +151,9 @@ private:
     {
         if (name.compare(FModsName, Qt::CaseInsensitive) == 0)
             FOffences.Add(name + u'/', QStringLiteral("it would install files into the mods folder"));
+        else if (name.compare(TModFolders::OriginalsFolderName, Qt::CaseInsensitive) == 0)
+            FOffences.Add(name + u'/', QStringLiteral("the backups of its files would lie among the originals "
+                                                      "that the backup store keeps in its folder of that name"));
     }
 
     void CheckTopFile(const QString &name)

@@ -21,7 +21,8 @@
 // - two of its entries would write one game path: names that differ only in letter case, or
 //   a removal marker beside the file it removes (folders of one name merge);
 // - it would install into the mods folder (at any letter case) or over the game folder's
-//   "QVORA.ini", or holds a removal marker for either;
+//   "QVORA.ini", or holds a removal marker for either; or into a top folder named like the
+//   backup store's folder of originals (TModFolders::OriginalsFolderName);
 // - a folder it installs into leads out of the game folder through a symbolic link.
 // Returns the mod folder's tree as read and checked: checking each folder overlaps reading the
 // next ones, and what is installed is what was checked.

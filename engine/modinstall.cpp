@@ -1,6 +1,7 @@
 #include "engine/modengine.h"
 
 #include "engine/allfilesiterator.h"
+#include "engine/backupnames.h"
 #include "engine/copypool.h"
 #include "engine/folderindex.h"
 #include "engine/installfacts.h"
@@ -152,6 +153,8 @@ public:
             if (first == 0) {
                 if (folderStep)
                     makeGameFolder();
+                // Made and filled only as a folder of the store itself, never through a link.
+                CheckStorePath(FFolders, target.Backup.Path);
                 MakeFolder(target.Backup);
             }
             for (qsizetype i = first; i < end; ++i)
@@ -183,8 +186,10 @@ private:
             return;
         TListedFolder &backup = target.Backup;
         const QString backupName = backup.Names().resolve(BackupFileName(gameName, FModName));
-        if (backup.Names().contains(backupName))
+        if (backup.Names().contains(backupName)) {
+            CheckNoFolderAtBackup(backup.Path + backupName, gamePath);
             return; // a backup is never overwritten, and the game file is not removed then
+        }
         TPlanned planned;
         planned.Step.LogLine = RemovalLine(relativeFolder, targetName);
         planned.Step.GameExisted = planned.Step.BackupMade = true;
@@ -219,6 +224,8 @@ private:
             // A backup of that name already there stays, and the game file is replaced without
             // a new one.
             step.BackupMade = !backup.Names().contains(backupName);
+            if (!step.BackupMade)
+                CheckNoFolderAtBackup(backup.Path + backupName, gamePath);
             if (step.BackupMade) {
                 planned.BackupPath = backup.Path + backupName;
                 step.BackupPath = planned.BackupPath.mid(FFolders.Backup.size());

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "engine/activationrecord.h"
+#include "engine/backupnames.h"
 #include "engine/journal.h"
 #include "engine/modcheck.h"
 #include "engine/modname.h"
@@ -157,6 +158,8 @@ bool TModTransaction::Enable(QString modName, bool suppressWarning)
     // before anything is touched: bad names, case twins, special files, forbidden places.
     // Only an activated mod whose name folds to the same can be its case twin.
     const TFolderTree modTree = CheckModTree(FFolders, modName, FActivatedKeys.value(modName.toCaseFolded()));
+    // No backup name of an activated mod is ever used for another game path.
+    CheckBackupNames(FFolders, modTree, modName, FLists.Activated);
     FProgress.Status(FormatMessage(LookupMessage("Enabling %s...", "strEnablingMod"), {modName}));
 
     if (!FLoggedToIndex)

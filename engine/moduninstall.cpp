@@ -2,6 +2,7 @@
 
 #include "engine/activationrecord.h"
 #include "engine/allfilesiterator.h"
+#include "engine/backupnames.h"
 #include "engine/copypool.h"
 #include "engine/finishedparts.h"
 #include "engine/installfacts.h"
@@ -83,10 +84,12 @@ QString RestoredPath(const TModFolders &folders, const TJournalStep &step, const
 
 // A free name below the mod's originals folder for the original of the game path (relative,
 // "/" form): the path itself, else the path with " (2)", " (3)"... A name is taken only by the
-// move that fills it, so running this again after an interruption gives the same name.
+// move that fills it, so running this again after an interruption gives the same name. No
+// folder on the way may be a link.
 QString FreeOriginalPath(const TModFolders &folders, const QString &modName, const QString &relative)
 {
     const QString base = folders.Originals(modName) + relative;
+    CheckStorePath(folders, paths::folderOf(base));
     QString path = base;
     for (int n = 2; fileops::entryExists(path); ++n)
         path = base + QStringLiteral(" (%1)").arg(n);
@@ -193,6 +196,7 @@ public:
         }
         const QString backupPath = FFolders.Backup + step.BackupPath;
         const QString target = RestoredPath(FFolders, step, FModName);
+        CheckStoreFolder(paths::folderOf(backupPath));
         if (fileops::nonFolderExists(backupPath)) {
             if (keep) {
                 const QString original = FreeOriginalPath(FFolders, FModName, RestoredRelative(step));
@@ -201,6 +205,7 @@ public:
                 MustMoveBack(backupPath, original);
                 FKept.append({gamePath, original});
             } else {
+                MustNotBeFolder(target, backupPath);
                 DeleteUnlessRestored(gamePath);
                 MustMoveBack(backupPath, target);
             }
@@ -228,7 +233,9 @@ public:
         const QString backupName = FFolder->BackupNames.resolve(BackupFileName(name, FModName));
         TJournalStep step;
         step.Index = index;
-        step.BackupMade = FFolder->BackupNames.contains(backupName);
+        // A folder there is the store's counterpart of a game folder named like the backup.
+        step.BackupMade = FFolder->BackupNames.contains(backupName)
+                          && fileops::nonFolderExists(FFolder->Backup + backupName);
         if (step.BackupMade || FDeleting.contains((FFolder->Game + name).toCaseFolded()))
             FinishDeletes();
         const QString gameName = FFolder->GameNames.resolve(name);
@@ -353,6 +360,30 @@ private:
         return RestoredPath(FFolders, step, FModName).mid(FFolders.Game.size());
     }
 
+    // Backups of one folder are put back one after another: its path is looked at once.
+    void CheckStoreFolder(const QString &folder)
+    {
+        if (folder == FCheckedStoreFolder)
+            return;
+        CheckStorePath(FFolders, folder);
+        FCheckedStoreFolder = folder;
+    }
+
+    // A game file that has become a folder since the enable: its original cannot go back, and
+    // nothing but the user moving the folder away changes that.
+    void MustNotBeFolder(const QString &target, const QString &backupPath) const
+    {
+        if (filestat::of(target).Type != filestat::Facts::Folder)
+            return;
+        throw TInTheWayError(FormatMessage(
+            LookupMessage(QStringLiteral("\"%0:s\" is a folder now, where \"%1:s\" had replaced a game file, "
+                                         "so the game's original \"%2:s\" cannot be put back. Move that "
+                                         "folder out of the way; disabling the mod again, or the next start "
+                                         "of the program, then finishes the work."),
+                          QStringLiteral("strFolderInTheWay")),
+            {target, FModName, backupPath}));
+    }
+
     // A game file put back by an earlier line is never deleted by a later one naming it again.
     void DeleteUnlessRestored(const QString &gamePath)
     {
@@ -368,6 +399,7 @@ private:
     QList<TKeptFile> &FKept;
     QSet<QString> FRestored; // case-folded game paths put back (or kept)
     QString FCurrentFolder;
+    QString FCheckedStoreFolder; // the last store folder found free of links
     std::optional<TGameAndBackupFolder> FFolder;
     std::deque<TPendingDelete> FPending; // in line order; elements stay in place as it grows
     QSet<QString> FDeleting;             // case-folded game paths of FPending
@@ -400,6 +432,15 @@ void FinishDisable(const TModFolders &folders, const QString &modName, const QSt
     if (fileops::isRegularFile(facts))
         MustDelete(facts);
     PruneBackupStore(folders);
+}
+
+// The error of a step that fails again until the user moves something: nothing finishes it
+// by itself.
+QString DisableBlocked(const QString &modName, const QString &why)
+{
+    return FormatMessage(LookupMessage(QStringLiteral("Disabling \"%0:s\" stopped: %1:s Nothing is lost meanwhile."),
+                                       QStringLiteral("strDisableBlocked")),
+                         {modName, why});
 }
 
 QString DisableStopped(const QString &modName, const QString &why)
@@ -472,7 +513,8 @@ void MustMove(const QString &from, const QString &to)
 void PruneBackupStore(const TModFolders &folders)
 {
     QStringList backupFolders;
-    ListFolderTree(folders.Backup, backupFolders);
+    // A link in the store is an entry: what it leads to is neither walked nor removed.
+    ListFolderTreeNoLinks(folders.Backup, backupFolders);
     // Pre-order reversed reaches every folder after everything below it.
     for (qsizetype i = backupFolders.size() - 1; i >= 1; --i)
         RemoveIfEmpty(backupFolders.at(i));
@@ -519,6 +561,8 @@ TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &mo
             journal.Close();
             MustDelete(folders.Journal());
         }
+    } catch (const TInTheWayError &error) {
+        throw QvoraError(DisableBlocked(modName, error.message()));
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
     }
@@ -565,6 +609,7 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
                              && fileops::isCopyOrPartOf(gamePath, modFile(step));
         if (step.BackupMade) {
             const QString backupPath = folders.Backup + step.BackupPath;
+            CheckStorePath(folders, paths::folderOf(backupPath));
             if (fileops::nonFolderExists(backupPath)) {
                 if (modCopy)
                     MustDelete(gamePath);
@@ -685,6 +730,8 @@ QString RecoverInterrupted(const TModFolders &folders)
         remaining.removeIf([&](const QString &name) { return name.compare(modName, Qt::CaseInsensitive) == 0; });
         FinishDisable(folders, modName, lines, [&] { record.CommitDisable(remaining, modName); });
         writer.Close();
+    } catch (const TInTheWayError &error) {
+        throw QvoraError(DisableBlocked(modName, error.message()));
     } catch (const QvoraError &error) {
         throw QvoraError(DisableStopped(modName, error.message()));
     }

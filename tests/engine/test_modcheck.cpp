@@ -131,6 +131,8 @@ void TestModCheck::hostileEntries_data()
     QTest::newRow("a folder name that is not UTF-8")
         << "M" << TTree{{"ok.txt", file}, {"Fold" + QString(QChar(0xDCE9)) + "r/x.txt", file}}
         << QStringList{"Fold\uFFFDr/", "not valid UTF-8"};
+    QTest::newRow("top folder named like the store's originals")
+        << "M" << TTree{{"!Originals/B/Data/x", file}} << QStringList{"!Originals/", "originals"};
 
     // What stays allowed.
     QTest::newRow("one name in different folders")
@@ -144,6 +146,8 @@ void TestModCheck::hostileEntries_data()
         << "Mod" << TTree{{"console.txt", file}, {"COM10.dat", file}, {"nul_.txt", file}} << QStringList();
     // With the mod's name "Mod" the backup's name takes 255 bytes.
     QTest::newRow("longest backup name") << "Mod" << TTree{{QString(247, u'f') + ".dat", file}} << QStringList();
+    QTest::newRow("a folder of that name below the top")
+        << "Mod" << TTree{{"Data/!ORIGINALS/x.dat", file}} << QStringList();
     QTest::newRow("documentation and hidden folders are never installed")
         << "Mod"
         << TTree{{"x.txt", file}, {"documentation/link", "<link to %outside%secret.txt>"}, {".git", "<link to %outside%keys>"}}
