@@ -517,10 +517,13 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 QString RecoverInterrupted(const TModFolders &folders)
 {
     TActivationRecord record(folders.Mods);
-    // The commits come first: the journal of the change under way is read against the record
-    // that holds every change committed before it.
+    const std::optional<TJournal> pending =
+        fileops::entryExists(folders.Journal()) ? std::optional(ReadJournal(folders.Journal())) : std::nullopt;
+    // The commits come first: the journal of the change under way is checked against the
+    // record that holds every change committed before it. Its mod may be the last one the
+    // commits name, its install log standing or not.
     const QString folded =
-        record.FoldCommitList()
+        record.FoldCommitList(folders, pending ? pending->ModName : QString())
             ? LookupMessage(QStringLiteral("A command that changed several mods had been interrupted. The "
                                            "mods it had finished are recorded as activated or deactivated."),
                             QStringLiteral("strRecoveredCommits"))
@@ -528,9 +531,9 @@ QString RecoverInterrupted(const TModFolders &folders)
     const auto withFolded = [&](const QString &text) {
         return folded.isEmpty() ? text : text.isEmpty() ? folded : folded + u' ' + text;
     };
-    if (!fileops::entryExists(folders.Journal()))
+    if (!pending)
         return folded;
-    const TJournal journal = ReadJournal(folders.Journal());
+    const TJournal &journal = *pending;
     const QString nothingChanged =
         LookupMessage(QStringLiteral("An enable or disable had been interrupted before it changed anything; its "
                                      "unfinished journal has been removed."),
