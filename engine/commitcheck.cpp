@@ -4,6 +4,7 @@
 #include "engine/installlog.h"
 #include "engine/modfiles.h"
 #include "platform/fileops.h"
+#include "platform/paths.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,12 +27,13 @@ QString LineNumber(const TCommitOutcome &mod)
     return QString::number(mod.Line + 2); // after the header, counted from 1
 }
 
-// The game paths an install log names, and the same with every folder above them: an enable
-// overwrote an earlier mod where it installed a path that mod logged, or installed something
-// in a folder that mod created.
+// The game paths an install log names, case-folded, and the same with every folder above them:
+// an enable overwrote an earlier mod where it installed a path that mod logged, or installed
+// something in a folder that mod created.
 struct TLogPaths {
     QSet<QString> Own;
     QSet<QString> WithFolders;
+    QStringList Created; // the folders it created, as logged ("/" form)
 };
 
 // The install logs' paths, each log read once.
@@ -47,9 +49,12 @@ public:
         TLogPaths paths;
         try {
             for (const QString &line : ReadCheckedLog(FFolders, modName)) {
-                QString path = LogLineRelativePath(line).toCaseFolded();
-                while (path.endsWith(u'/')) // a folder line
+                QString path = LogLineRelativePath(line);
+                if (ParseLogLine(line).Kind == lkFolder)
+                    paths.Created.append(path);
+                while (path.endsWith(u'/'))
                     path.chop(1);
+                path = path.toCaseFolded();
                 paths.Own.insert(path);
                 // Up to the first folder already there: every folder above that one is too.
                 while (!path.isEmpty() && !paths.WithFolders.contains(path)) {
@@ -70,12 +75,18 @@ private:
     std::unordered_map<QString, TLogPaths> FPaths; // what Of returns stays where it is
 };
 
-// True when a path the earlier mod logged is one the later mod installed or installed below.
-bool Overwrote(const TLogPaths &later, const TLogPaths &earlier)
+// True when a path the earlier mod logged is one the later mod installed or installed below,
+// or a folder the earlier mod created that the later mod's folder holds too: a folder that
+// already stands is not logged again, so an empty one shows only there.
+bool Overwrote(const TModFolders &folders, const QString &laterMod, const TLogPaths &later, const TLogPaths &earlier)
 {
     const QSet<QString> &smaller = later.WithFolders.size() < earlier.Own.size() ? later.WithFolders : earlier.Own;
     const QSet<QString> &larger = &smaller == &earlier.Own ? later.WithFolders : earlier.Own;
-    return std::any_of(smaller.begin(), smaller.end(), [&](const QString &path) { return larger.contains(path); });
+    if (std::any_of(smaller.begin(), smaller.end(), [&](const QString &path) { return larger.contains(path); }))
+        return true;
+    return std::any_of(earlier.Created.begin(), earlier.Created.end(), [&](const QString &folder) {
+        return fileops::folderExists(paths::resolveNoCase(folders.ModFolder(laterMod), folder));
+    });
 }
 
 } // namespace
@@ -119,7 +130,7 @@ void CheckCommitFold(const TModFolders &folders, const QString &listPath, const 
                 Refuse(listPath,
                        QStringLiteral("line %1 says \"%2\" overwrote \"%3\", which is not activated before it")
                            .arg(LineNumber(mod), mod.ModName, earlier));
-            if (!Overwrote(logged.Of(mod.ModName), logged.Of(earlier)))
+            if (!Overwrote(folders, mod.ModName, logged.Of(mod.ModName), logged.Of(earlier)))
                 Refuse(listPath, QStringLiteral("line %1 says \"%2\" overwrote \"%3\", but their install logs name no "
                                                 "common game path")
                                      .arg(LineNumber(mod), mod.ModName, earlier));

@@ -19,9 +19,9 @@ namespace {
 
 const QByteArray Header("QVORA commits 1\r\n");
 
-// A game whose mods A, B, C, D, E and F have folders: A adds Data/a.dat, B and C both replace
-// the game's Data/x.dat, D creates Data/Maps, F adds a file there, E has never been enabled.
-// The installed mods have their install log and facts.
+// A game whose mods A to G have folders: A adds Data/a.dat, B and C both replace the game's
+// Data/x.dat, D creates Data/Maps, F adds a file there, G adds Data/g.dat and holds an empty
+// Data/Maps, E has never been enabled. The installed mods have their install log and facts.
 class TGame {
 public:
     TGame(const QByteArray &record, const QStringList &installed)
@@ -33,7 +33,8 @@ public:
                                                {"C", {"Data\\x.dat"}},
                                                {"D", {FolderLine("Data\\Maps\\"), "Data\\Maps\\d.dat"}},
                                                {"E", {"Data\\e.dat"}},
-                                               {"F", {"Data\\Maps\\f.dat"}}};
+                                               {"F", {"Data\\Maps\\f.dat"}},
+                                               {"G", {"Data\\g.dat"}}};
         PutTree(Folders.Game, {{"QVORA.ini", "[MODS FOLDER]\r\nName=MODS\r\n"}, {"Data/x.dat", "game x"}});
         for (auto mod = logs.cbegin(); mod != logs.cend(); ++mod) {
             const QString file = mod.value().last();
@@ -43,6 +44,7 @@ public:
                 WriteBytes(Folders.InstallFacts(mod.key()), (FactsHeader() + "\r\n").toUtf8());
             }
         }
+        PutTree(Folders.ModFolder("G"), {{"Data/Maps/", {}}});
         WriteBytes(Folders.ActivationRecord(), record);
     }
     TTree Everything() const { return TreeOf(Base); }
@@ -117,6 +119,9 @@ void TestCommitList::foldIsExactAndIdempotent_data()
     QTest::newRow("an enable into a folder an earlier mod created")
         << QByteArray("[MODS]\r\nD=1\r\n") << QStringList{"D", "F"} << Lines({"ENABLE\tF\tD"}) << QString()
         << QStringList{"D", "F"} << QStringList{"D=F"};
+    QTest::newRow("an enable holding an empty folder an earlier mod created")
+        << QByteArray("[MODS]\r\nD=1\r\n") << QStringList{"D", "G"} << Lines({"ENABLE\tG\tD"}) << QString()
+        << QStringList{"D", "G"} << QStringList{"D=G"};
     // B's enable had written its log when the load was killed: its journal puts it back.
     QTest::newRow("an enable under way")
         << BeforeTheLoad << QStringList{"A", "B"} << Lines({"DISABLE\tA", "DISABLE\tB", "ENABLE\tA"}) << "B"
