@@ -1,6 +1,7 @@
 #include "engine/activationrecord.h"
 
 #include "base/error.h"
+#include "engine/commitcheck.h"
 #include "engine/commitlist.h"
 #include "engine/folders.h"
 #include "engine/writerlock.h"
@@ -105,33 +106,100 @@ QList<QPair<QString, int>> EntriesOf(const IniDocument &doc)
     return result;
 }
 
-bool Listed(const QStringList &names, const QString &modName)
+// The names of an overwriter list as read: the texts between neighbouring double quotes of the
+// list in its quotes. Each name without a double quote that the list holds in quotes is one.
+QStringList ListNames(const QString &list)
 {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const QString &name) { return name.compare(modName, Qt::CaseInsensitive) == 0; });
+    const QStringList pieces = inQuotes(list).split(u'"');
+    QStringList names;
+    for (qsizetype i = 1; i < pieces.size(); i += 2)
+        names.append(pieces.at(i));
+    return names;
 }
 
-// The commits applied to the record in order. Applying them again to a record that already
-// holds them changes nothing: an enable of a listed mod is skipped, a disable of an unlisted
-// one only finds nothing to remove.
-void ApplyCommits(IniDocument &doc, const QList<TCommit> &commits)
+// What the commits leave, folded into the record: every mod they name leaves the activated list
+// and every overwriter list and loses its own key; each one they leave activated joins the end
+// of the activated list in the order of its last enable, and the lists of the mods that enable
+// overwrote. One pass over the record and the commits, and the same record whether it held the
+// commits already or not (TCommitEffect).
+TFoldedRecord ApplyCommits(IniDocument &doc, const TCommitEffect &effect)
 {
-    QStringList names;
-    for (const QPair<QString, int> &entry : EntriesOf(doc))
-        names << entry.first;
-    for (const TCommit &commit : commits) {
-        if (commit.Enable) {
-            if (Listed(names, commit.ModName))
-                continue;
-            names << commit.ModName;
-            for (const QString &mod : commit.Conflicting)
-                AddTo(doc, mod, commit.ModName);
-        } else {
-            names.removeIf([&](const QString &name) { return name.compare(commit.ModName, Qt::CaseInsensitive) == 0; });
-            RemoveFrom(doc, commit.ModName);
+    TFoldedRecord folded;
+    QSet<QString> keptActivated;
+    for (const QPair<QString, int> &entry : EntriesOf(doc)) {
+        if (!effect.Find(entry.first)) {
+            folded.Activated.append(entry.first);
+            keptActivated.insert(entry.first.toCaseFolded());
         }
     }
-    WriteMods(doc, names);
+    // The lists that grow, by key as matched: the key to write when the list is new, and the
+    // later mods in the order of their enables.
+    QHash<QString, qsizetype> grownAt;
+    QList<QPair<QString, QString>> grown;
+    QHash<QString, QString> ownKeys; // key as matched -> the mod the commits name
+    for (const TCommitOutcome &mod : effect.Mods()) {
+        ownKeys.insert(OverwriterKey(mod.ModName), mod.ModName);
+        if (!mod.Enabled)
+            continue;
+        folded.Activated.append(mod.ModName);
+        for (const QString &earlier : mod.Overwritten) {
+            const QString key = OverwriterKey(earlier);
+            auto at = grownAt.constFind(key);
+            if (at == grownAt.cend()) {
+                at = grownAt.insert(key, grown.size());
+                grown.append({keyOf(earlier), QString()});
+            }
+            grown[*at].second += inQuotes(mod.ModName);
+        }
+    }
+    // The section is written anew only when a list changes; a key's second line, which no
+    // reading takes, goes then.
+    QList<QPair<QString, QString>> pairs;
+    QSet<QString> seen;
+    bool changed = false;
+    for (const QPair<QString, QString> &pair : doc.entries(OverwritersSection)) {
+        const QString key = matchingForm(pair.first);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const QString before = pair.second.isEmpty() ? QString() : inQuotes(pair.second);
+        QString list;
+        if (const auto own = ownKeys.constFind(key); own != ownKeys.cend()) {
+            for (const QString &later : ListNames(pair.second))
+                if (keptActivated.contains(later.toCaseFolded()))
+                    folded.StillOverwritten.append({*own, later});
+        } else {
+            bool lost = false;
+            for (const QString &name : ListNames(pair.second)) {
+                if (effect.Find(name))
+                    lost = true;
+                else
+                    list += inQuotes(name);
+            }
+            // Written anew only when it loses a name: a list edited by hand stays as it reads.
+            if (!lost)
+                list = before;
+        }
+        if (const auto at = grownAt.constFind(key); at != grownAt.cend()) {
+            list += grown.at(*at).second;
+            grown[*at].first.clear();
+        } else if (ownKeys.contains(key)) {
+            changed = true;
+            continue;
+        }
+        changed = changed || list != before;
+        pairs.append({pair.first, list});
+    }
+    for (const QPair<QString, QString> &list : grown) {
+        if (!list.first.isEmpty()) {
+            pairs.append(list);
+            changed = true;
+        }
+    }
+    if (changed)
+        doc.replaceSection(OverwritersSection, pairs);
+    WriteMods(doc, folded.Activated);
+    return folded;
 }
 
 // The overwriter lists by case-folded key, the first line of each key (as reading takes), and
@@ -211,26 +279,27 @@ IniDocument TActivationRecord::Content() const
 {
     IniDocument doc = IniFile(FPath).document();
     try {
-        const QList<TCommit> commits = ReadCommitList(TModFolders::CommitListOf(FModsFolder));
-        if (!commits.isEmpty()) {
-            IniDocument applied = doc;
-            ApplyCommits(applied, commits);
-            return applied;
-        }
+        const QList<TCommit> commits = ReadCommitList(FModsFolder);
+        if (!commits.isEmpty())
+            ApplyCommits(doc, TCommitEffect(commits));
     } catch (const QvoraError &) {
-        // Unreadable or not applicable: the start-up repair reports it and nothing is folded in.
+        // Unreadable: the start-up repair reports it and nothing is folded in.
     }
     return doc;
 }
 
-bool TActivationRecord::FoldCommitList()
+bool TActivationRecord::FoldCommitList(const TModFolders &folders, const QString &underway)
 {
-    const QString listPath = TModFolders::CommitListOf(FModsFolder);
+    const QString listPath = folders.CommitList();
     if (!fileops::entryExists(listPath))
         return false;
-    const QList<TCommit> commits = ReadCommitList(listPath);
-    if (!commits.isEmpty())
-        IniFile(FPath).update([&](IniDocument &doc) { ApplyCommits(doc, commits); });
+    const QList<TCommit> commits = ReadCommitList(FModsFolder);
+    if (!commits.isEmpty()) {
+        const TCommitEffect effect(commits);
+        // A check that fails raises before anything is written.
+        IniFile(FPath).update(
+            [&](IniDocument &doc) { CheckCommitFold(folders, listPath, effect, ApplyCommits(doc, effect), underway); });
+    }
     if (const fileops::Status deleted = fileops::deleteFile(listPath); !deleted)
         throw QvoraError(QStringLiteral("Cannot delete file \"%1\". %2").arg(listPath, deleted.Reason()));
     return !commits.isEmpty();

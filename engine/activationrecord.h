@@ -12,6 +12,7 @@
 
 class IniDocument;
 class TWriterLock;
+struct TModFolders;
 
 // Direction "t": mod name to key form ("=" -> ":", leading "[" -> "<"); "f": back.
 // Any other direction returns the text unchanged.
@@ -49,11 +50,13 @@ public:
     // The commit of a disable, in one atomic replacement: "MODS" rewritten from the activated
     // list (without modName), modName removed from every list, its own key deleted.
     void CommitDisable(const QStringList &activated, const QString &modName);
-    // Writes the commits that an interrupted command left in the commit list (commitlist.h)
-    // into the file, in one replacement, then deletes the list. False when there was none.
-    // Raises QvoraError when the list cannot be read (nothing is changed then) or the file
+    // Writes what the commits that an interrupted command left in the commit list (commitlist.h)
+    // leave into the file, in one replacement, then deletes the list; folding it again changes
+    // nothing. False when there was none. folders are those of the record's mods folder;
+    // underway as CheckCommitFold takes it. Raises QvoraError when the list cannot be read or
+    // does not agree with the disk (CheckCommitFold; nothing is changed then) or the file
     // cannot be written (the list stays).
-    bool FoldCommitList();
+    bool FoldCommitList(const TModFolders &folders, const QString &underway);
     // "ModB""ModC" -> "\"ModB\", \"ModC\"".
     static QString ShowList(const QString &readValue);
 

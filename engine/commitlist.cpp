@@ -1,11 +1,15 @@
 #include "engine/commitlist.h"
 
 #include "base/error.h"
+#include "engine/folders.h"
 #include "engine/modname.h"
 #include "platform/fileops.h"
 #include "platform/filewriter.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+
+#include <QFile>
+#include <QSet>
 
 #include <optional>
 
@@ -29,6 +33,13 @@ void SyncRemoval(const QString &path)
         throw QvoraError(QStringLiteral("Cannot put the removal of \"%1\" on the disk. %2").arg(path, synced.Reason()));
 }
 
+// A name as a message shows it: one no mod can have may be of any length.
+QString Shown(const QString &name)
+{
+    const qsizetype shown = 80;
+    return name.size() <= shown ? name : name.left(shown) + QStringLiteral("...");
+}
+
 QString LineOf(const TCommit &commit)
 {
     QStringList fields{commit.Enable ? EnableTag : DisableTag, commit.ModName};
@@ -38,7 +49,7 @@ QString LineOf(const TCommit &commit)
 
 } // namespace
 
-QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path)
+QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path, qsizetype maxNames)
 {
     QByteArray complete = bytes;
     // Zeros at the end were appended but never reached the disk before a power cut.
@@ -60,14 +71,27 @@ QList<TCommit> ParseCommitList(const QByteArray &bytes, const QString &path)
         if (fields.size() < 2 || (fields.at(0) != EnableTag && fields.at(0) != DisableTag)
             || (fields.at(0) == DisableTag && fields.size() != 2))
             Malformed(path, QStringLiteral("line %1 is not a commit").arg(i + 1));
+        if (fields.size() - 1 > maxNames)
+            Malformed(path, QStringLiteral("line %1 names %2 mods, more than the mods folder holds (%3)")
+                                .arg(QString::number(i + 1), QString::number(fields.size() - 1),
+                                     QString::number(maxNames)));
         TCommit commit;
         commit.Enable = fields.at(0) == EnableTag;
         commit.ModName = fields.at(1);
         commit.Conflicting = fields.mid(2);
-        for (const QString &name : fields.mid(1))
-            if (const QString problem = RecordableModNameProblem(name); !problem.isEmpty())
+        QSet<QString> named;
+        for (const QString &name : fields.mid(1)) {
+            QString problem = RecordableModNameProblem(name);
+            if (problem.isEmpty() && Utf8Bytes(name) > MaxModNameBytes())
+                problem = QStringLiteral("it is longer than a mod's name can be");
+            if (!problem.isEmpty())
                 Malformed(path, QStringLiteral("line %1 names the mod \"%2\", which is not possible (%3)")
-                                    .arg(QString::number(i + 1), name, problem));
+                                    .arg(QString::number(i + 1), Shown(name), problem));
+            const QString folded = name.toCaseFolded();
+            if (named.contains(folded))
+                Malformed(path, QStringLiteral("line %1 names the mod \"%2\" twice").arg(QString::number(i + 1), name));
+            named.insert(folded);
+        }
         commits.append(commit);
     }
     return commits;
@@ -89,11 +113,48 @@ void WriteCommitList(const QString &path, const QList<TCommit> &commits)
     textfile::writeLines(path, lines, textfile::Replace::Atomically, textfile::Durability::Synced);
 }
 
-QList<TCommit> ReadCommitList(const QString &path)
+QList<TCommit> ReadCommitList(const QString &modsFolder)
 {
+    const QString path = TModFolders::CommitListOf(modsFolder);
     if (!fileops::entryExists(path))
         return {};
-    return ParseCommitList(textfile::readBytes(path), path);
+    QStringList entries;
+    if (!fileops::readNames(modsFolder, entries))
+        Malformed(path, QStringLiteral("the mods folder \"%1\" cannot be listed").arg(modsFolder));
+    QFile file(path);
+    if (const fileops::Status opened = fileops::openRegularFile(file, false); !opened)
+        throw QvoraError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, opened.Reason()));
+    if (file.size() > MaxCommitListBytes)
+        Malformed(path, QStringLiteral("it is larger than any command writes one (%1 bytes)").arg(file.size()));
+    // As much as the file held when its size was checked: a buffer of the largest size allowed
+    // would cost far more than a list usually holds.
+    const QByteArray bytes = file.read(file.size());
+    if (file.error() != QFileDevice::NoError)
+        throw QvoraError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    return ParseCommitList(bytes, path, entries.size());
+}
+
+TCommitEffect::TCommitEffect(const QList<TCommit> &commits)
+{
+    QHash<QString, qsizetype> lastLine;
+    lastLine.reserve(commits.size());
+    for (qsizetype i = 0; i < commits.size(); ++i)
+        lastLine.insert(commits.at(i).ModName.toCaseFolded(), i);
+    FByFolded.reserve(lastLine.size());
+    for (qsizetype i = 0; i < commits.size(); ++i) {
+        const TCommit &commit = commits.at(i);
+        const QString folded = commit.ModName.toCaseFolded();
+        if (lastLine.value(folded) != i)
+            continue;
+        FByFolded.insert(folded, FMods.size());
+        FMods.append({commit.ModName, commit.Enable, i, commit.Enable ? commit.Conflicting : QStringList()});
+    }
+}
+
+const TCommitOutcome *TCommitEffect::Find(const QString &modName) const
+{
+    const auto found = FByFolded.constFind(modName.toCaseFolded());
+    return found == FByFolded.cend() ? nullptr : &FMods.at(*found);
 }
 
 struct TCommitListWriter::Impl {

@@ -62,9 +62,19 @@ TDeployReport CheckDeployment(const TModFolders &folders, const QStringList &act
         TModLog mod{modName, {}};
         try {
             lines = ReadCheckedLog(folders, modName);
+        } catch (const QvoraError &error) {
+            report.Errors.append(error.message());
+            continue;
+        }
+        try {
             mod.Facts = ReadInstallFacts(folders, modName);
         } catch (const QvoraError &error) {
             report.Errors.append(error.message());
+            // Unchecked, its files still cover what earlier mods installed at their paths: the
+            // game file there is this mod's, and no earlier mod is compared with it.
+            for (const QString &line : lines)
+                if (ParseLogLine(line).Kind != lkFolder)
+                    top.remove(LogLineRelativePath(line).toCaseFolded());
             continue;
         }
         if (!mod.Facts.Present)

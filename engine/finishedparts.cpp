@@ -37,9 +37,13 @@ bool SameCommit(const TCommit &a, const TCommit &b)
 
 void RestoreCommitList(const TModFolders &folders, QList<TCommit> finished, const TJournal &lastPart)
 {
+    // Without a list the record holds the commits already: the list goes only after the
+    // record's write, and it stood from the first part's commit on.
+    if (!fileops::entryExists(folders.CommitList()))
+        return;
     QList<TCommit> listed;
     try {
-        listed = ReadCommitList(folders.CommitList());
+        listed = ReadCommitList(folders.Mods);
     } catch (const QvoraError &) {
         // A list that cannot be read is replaced by what the journal, checked already, says.
     }

@@ -20,7 +20,8 @@ QList<TCommit> CommitsOf(const QList<TJournal> &parts);
 // when a repair fails.
 void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &finished);
 
-// Writes the commit list again when a power cut took lines of finished parts from it:
+// Writes the commit list again when a power cut took lines of finished parts from it (a list
+// that is gone was folded into the record already, and stays gone):
 // finished holds their commits (CommitsOf), and the list's next line after them stays when it
 // is the commit of lastPart, which was made before the interruption.
 void RestoreCommitList(const TModFolders &folders, QList<TCommit> finished, const TJournal &lastPart);

@@ -644,12 +644,15 @@ QString RecoverInterrupted(const TModFolders &folders)
         const QStringList listed = record.ActivatedInOrder();
         for (qsizetype i = 0; i < last; ++i)
             CheckJournal(parts.at(i), folders, {}, listed, folders.Journal());
+        // Their logs and facts first: the commits are checked against them.
+        RepairFinishedEnables(folders, parts.mid(0, last));
         RestoreCommitList(folders, CommitsOf(parts.mid(0, last)), parts.at(last));
     }
     // The commits come first: the journal's last part is read against the record that holds
-    // every change committed before it.
+    // every change committed before it. Its mod may be the last one the commits name, its
+    // install log standing or not.
     const QString folded =
-        record.FoldCommitList()
+        record.FoldCommitList(folders, parts.isEmpty() ? QString() : parts.last().ModName)
             ? LookupMessage(QStringLiteral("A command that changed several mods had been interrupted. The "
                                            "mods it had finished are recorded as activated or deactivated."),
                             QStringLiteral("strRecoveredCommits"))

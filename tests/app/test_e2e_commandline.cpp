@@ -77,6 +77,7 @@ private slots:
     void quietWithoutRuntimeFolder();
     void forwardingWithLongRuntimeFolder();
     void disableAllOverLargeRecord();
+    void reorderingLoadKilledThenItsRepairKilled();
     void loadLargeProfile_data();
     void loadLargeProfile();
     void secondProgramDuringABigEnable();
@@ -576,6 +577,78 @@ void TestCommandLine::forwardingWithLongRuntimeFolder()
 
 // 100,000 activated mods without install logs: without a screen each question is answered No,
 // so every mod is asked about, last activated first, and stays. The record is read once.
+// A load that reorders disables down to the common beginning and enables the rest; killed at
+// its last file operation, its commit list stays beside the record it already wrote, and the
+// start that folds the list in is killed at its own last one. The next start leaves the order the load made,
+// with ModC recorded as ModB's overwriter, so nothing differs and disabling all gives back
+// the game as it was.
+void TestCommandLine::reorderingLoadKilledThenItsRepairKilled()
+{
+    // ModB and ModC both replace the game's Data/x.dat; the record is ModB, ModA.
+    const auto setUp = [](TGame &g) {
+        WriteBytes(g.game + "Data/x.dat", "game x");
+        WriteBytes(g.mods + "ModB/Data/x.dat", "B x");
+        WriteBytes(g.mods + "ModC/Data/x.dat", "C x");
+        WriteBytes(g.dir.path() + "/p.qvp", "ModA\r\nModB\r\nModC\r\n");
+    };
+    const auto enable = [](const TGame &g) { return Run(g.game, {"/e", "ModB", "ModA", "/x"}) == "2\n"; };
+    const auto load = [](const TGame &g) { return QStringList{"/l", g.dir.path() + "/p.qvp", "/x"}; };
+    const auto faulty = [](const QString &fault, int at) {
+        TQvoraOptions options;
+        options.Env = {{"QVORA_FAULT", fault}, {"QVORA_FAULT_AT", QString::number(at)}};
+        return options;
+    };
+    const auto operations = [&](const TGame &g, const QStringList &args) {
+        const TQvoraRun counted = RunQvora(g.game, args, faulty("count", 1));
+        const QRegularExpressionMatch m =
+            QRegularExpression("(\\d+) file operations").match(QString::fromUtf8(counted.Err));
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    // The last operation of the load with its commit list still standing (after it come the
+    // record's write and the removals of the list and the journal), and the last of the start
+    // that repairs it, found in twin games.
+    int loadLast = 0;
+    int repairLast = 0;
+    {
+        TGame probe;
+        setUp(probe);
+        QVERIFY(enable(probe));
+        const int count = operations(probe, load(probe));
+        QVERIFY(count > 0);
+        for (int at = count; at > 0 && repairLast == 0; --at) {
+            TGame killed;
+            setUp(killed);
+            QVERIFY(enable(killed));
+            QVERIFY(RunQvora(killed.game, load(killed), faulty("kill", at)).Crashed);
+            if (!QFileInfo::exists(killed.mods + "!INSTLOGS/QVORA.commits"))
+                continue;
+            loadLast = at;
+            repairLast = operations(killed, {"/x"});
+        }
+        QVERIFY(repairLast > 0);
+    }
+    // The game folder's files, the program's own settings file aside.
+    const auto gameFiles = [](const TGame &g) {
+        TTree files = TreeOf(g.game, "MODS/");
+        files.remove("QVORA.ini");
+        return files;
+    };
+    TGame g;
+    setUp(g);
+    const TTree original = gameFiles(g);
+    QVERIFY(enable(g));
+    QVERIFY(RunQvora(g.game, load(g), faulty("kill", loadLast)).Crashed);
+    QVERIFY(QFileInfo::exists(g.mods + "!INSTLOGS/QVORA.commits"));
+    QVERIFY(RunQvora(g.game, {"/x"}, faulty("kill", repairLast)).Crashed);
+
+    QCOMPARE(Run(g.game, {"/c", "/x"}), QByteArray("0\n"));
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB", "ModC"}));
+    QCOMPARE(IniFile(g.mods + "QVORA.ini").readString("DEPENDANCIES", "ModB", {}), QString("ModC"));
+    QVERIFY(!QFileInfo::exists(g.mods + "!INSTLOGS/QVORA.commits"));
+    QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("0\n"));
+    QCOMPARE(gameFiles(g), original);
+}
+
 void TestCommandLine::disableAllOverLargeRecord()
 {
     TGame g;

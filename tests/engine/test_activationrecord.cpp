@@ -431,8 +431,8 @@ void TestActivationRecord::interruptedRunIsFoldedIn_data()
         << QByteArray("[DEPENDANCIES]\r\nA=\"C\"\r\n[MODS]\r\nA=1\r\nC=2\r\nD=3\r\n");
     QTest::newRow("a last line cut short counts for nothing")
         << header + "ENABLE\tC\tA\r\nDISABLE\tB" << QByteArray("[DEPENDANCIES]\r\nA=\"B\"\"C\"\r\n[MODS]\r\nA=1\r\nB=2\r\nC=3\r\n");
-    QTest::newRow("folded twice: the record already holds it")
-        << header + "DISABLE\tB\r\nENABLE\tA\tB\r\n" << QByteArray("[DEPENDANCIES]\r\nA=\r\n[MODS]\r\nA=1\r\n");
+    QTest::newRow("a disable of the overwriter")
+        << header + "DISABLE\tB\r\n" << QByteArray("[DEPENDANCIES]\r\nA=\r\n[MODS]\r\nA=1\r\n");
     QTest::newRow("a header cut short committed nothing") << QByteArray("QVORA comm") << QByteArray();
     QTest::newRow("not a commit list") << QByteArray("[MODS]\r\nX=1\r\n") << NoFile;
     QTest::newRow("a name no folder could have") << header + "ENABLE\t..\r\n" << NoFile;
@@ -450,27 +450,34 @@ void TestActivationRecord::interruptedRunIsFoldedIn()
     QTemporaryDir dir;
     const TModFolders folders = TModFolders::ForGame(dir.path(), QStringLiteral("MODS"));
     QVERIFY(QDir().mkpath(folders.Logs));
+    // As the lists leave them: A, C and D enabled (C over A's file), B disabled.
+    for (const char *mod : {"A", "B", "C", "D"})
+        QVERIFY(QDir().mkpath(folders.ModFolder(mod)));
+    for (const auto &[mod, line] : {std::pair{"A", "\\x.dat\r\n"}, {"C", "\\x.dat\r\n"}, {"D", "\\d.dat\r\n"}}) {
+        WriteBytes(folders.InstallLog(mod), line);
+        WriteBytes(folders.InstallFacts(mod), "QVORA install facts 1\r\n");
+    }
     const QByteArray before("[MODS]\r\nA=1\r\nB=2\r\n[DEPENDANCIES]\r\nA=\"B\"\r\n");
     WriteBytes(folders.ActivationRecord(), before);
     WriteBytes(folders.CommitList(), commits);
     TActivationRecord record(folders.Mods);
     if (after == NoFile) {
         QCOMPARE(record.ActivatedInOrder(), (QStringList{"A", "B"}));
-        const std::optional<QString> error = ErrorOf([&] { record.FoldCommitList(); });
+        const std::optional<QString> error = ErrorOf([&] { record.FoldCommitList(folders, {}); });
         QVERIFY(error && error->contains(folders.CommitList()));
         QCOMPARE(ReadBytes(folders.ActivationRecord()), before);
         QVERIFY(QFileInfo::exists(folders.CommitList()));
         return;
     }
     const QStringList seen = record.ActivatedInOrder();
-    QCOMPARE(record.FoldCommitList(), !after.isEmpty());
+    QCOMPARE(record.FoldCommitList(folders, {}), !after.isEmpty());
     const QByteArray expected = after.isEmpty() ? before : after;
     QCOMPARE(ReadBytes(folders.ActivationRecord()), expected);
     QCOMPARE(record.ActivatedInOrder(), seen);
     QVERIFY(!QFileInfo::exists(folders.CommitList()));
     // Folding the same list again into the record that holds it changes nothing.
     WriteBytes(folders.CommitList(), commits);
-    record.FoldCommitList();
+    record.FoldCommitList(folders, {});
     QCOMPARE(ReadBytes(folders.ActivationRecord()), expected);
 }
 

@@ -267,6 +267,8 @@ void TestDeployFacts::check_data()
     QTest::newRow("backup deleted by hand") << "delete backup" << QStringList{"backup missing x.dat.ModA"};
     QTest::newRow("mod folder edited") << "edit mod" << QStringList{"mod edited new.dat"};
     QTest::newRow("covered by a later mod") << "ModB" << QStringList();
+    // ModB is not checked, but the game file is its own: ModA's is not compared with it.
+    QTest::newRow("covered by a later mod whose facts are refused") << "ModB, refused facts" << QStringList();
     QTest::newRow("log without facts") << "no facts, update, delete x" << QStringList();
     QTest::newRow("game folder copied without time stamps") << "copy game, copy mod" << QStringList();
     QTest::newRow("mod folder copied without time stamps") << "copy mod" << QStringList();
@@ -284,11 +286,14 @@ void TestDeployFacts::check()
     TGame game;
     game.Enable("ModA");
     QStringList mods{"ModA"};
-    if (work == "ModB") {
+    if (work.startsWith("ModB")) {
         WriteBytes(game.Folders.ModFolder("ModB") + "Data/x.dat", "B x, other");
         game.Enable("ModB");
         mods << "ModB";
     }
+    const bool refused = work.contains("refused facts");
+    if (refused)
+        WriteBytes(game.Folders.InstallFacts("ModB"), "QVORA install facts 1\r\nSIZE|1|\\Data\\x.dat\r\n");
     if (work.contains("no facts"))
         QVERIFY(QFile::remove(game.Folders.InstallFacts("ModA")));
     if (work.contains("update")) {
@@ -308,10 +313,12 @@ void TestDeployFacts::check()
     const TDeployReport report = game.Check(mods);
     QCOMPARE(TreeOf(game.Folders.Game), before);
     QCOMPARE(Kinds(report), found);
-    QCOMPARE(report.Problems(), int(found.size()));
+    QCOMPARE(report.Errors.size(), refused ? 1 : 0);
+    QVERIFY(!refused || report.Errors.first().contains(game.Folders.InstallFacts("ModB")));
+    QCOMPARE(report.Problems(), int(found.size() + report.Errors.size()));
     QCOMPARE(report.ModsWithoutFacts, work.contains("no facts") ? QStringList{"ModA"} : QStringList());
     const QString text = DescribeDeployReport(report);
-    QVERIFY2(text.endsWith(QString("%1 problem(s).").arg(found.size())), qPrintable(text));
+    QVERIFY2(text.endsWith(QString("%1 problem(s).").arg(report.Problems())), qPrintable(text));
 }
 
 // A facts file this program never wrote stops the disable before anything changes.
