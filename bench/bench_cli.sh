@@ -6,8 +6,9 @@
 # QVORA=<executable> times another build of the program (an older one, say) with the same trees.
 # BASE=<executable> also times that build's /e and /d in the same rounds, alternating with this
 # one on the same tree, and prints the ratio of the two medians (a change's cost, say).
-# Prints median times, their ratios, the program's peak memory and the time of a command on
-# an empty game folder.
+# Prints median times, their ratios (the enable also against cp -r && sync, since it puts its
+# copies on the disk before it says done), the program's peak memory and the time of a command
+# on an empty game folder. The tools and the program take turns in going first.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -36,9 +37,14 @@ bench_mod() {
   find "$game/MODS/Big" -type f -exec cat {} + >/dev/null
   local t=$work/t-$files
   rm -rf "$t"; mkdir -p "$t"
-  for ((round = 0; round < rounds; ++round)); do
+  tools() {
     timed "$t/cp" "$t/cpmem" cp -r "$game/MODS/Big" "$work/copy"
     timed "$t/rm" "$t/rmmem" rm -r "$work/copy"
+    # What a copy costs once its data is on the disk too, as an enable's is before it says done.
+    timed "$t/cpsync" "$t/cpsyncmem" sh -c 'cp -r "$1" "$2" && sync' sh "$game/MODS/Big" "$work/copy"
+    timed "$t/rm2" "$t/rm2mem" rm -r "$work/copy"
+  }
+  programs() {
     (cd "$game" && timed "$t/enable" "$t/enmem" "$qvora" /e Big /x)
     [ "$(cat "$work/out")" = 1 ] || { echo "qvora /e printed $(cat "$work/out")" >&2; exit 1; }
     (cd "$game" && timed "$t/disable" "$t/dismem" "$qvora" /d Big /x)
@@ -48,14 +54,21 @@ bench_mod() {
       (cd "$game" && timed "$t/base-enable" "$t/base-enmem" "$base" /e Big /x)
       (cd "$game" && timed "$t/base-disable" "$t/base-dismem" "$base" /d Big /x)
     fi
+  }
+  # The order alternates from round to round: a step right after a big delete pays for its
+  # discards, whoever runs it.
+  for ((round = 0; round < rounds; ++round)); do
+    if ((round % 2 == 0)); then tools; programs; else programs; tools; fi
   done
-  local cp rm en dis
-  cp=$(median <"$t/cp"); rm=$(median <"$t/rm"); en=$(median <"$t/enable"); dis=$(median <"$t/disable")
+  local cp cps rm en dis
+  cp=$(median <"$t/cp"); cps=$(median <"$t/cpsync"); rm=$(median <"$t/rm"); en=$(median <"$t/enable"); dis=$(median <"$t/disable")
   printf '%d files in %d folders, %d MiB, median of %d rounds\n' "$files" "$folders" "$mib" "$rounds"
   awk -v e="$en" -v c="$cp" -v m="$(sort -n "$t/enmem" | tail -1)" \
     'BEGIN { printf "  enable %.2f x cp -r (aim <= 0.8): qvora /e %.3f s, cp -r %.3f s, peak %d MiB\n", e / c, e, c, m / 1024 }'
+  awk -v e="$en" -v c="$cps" \
+    'BEGIN { printf "  enable %.2f x cp -r && sync: cp -r && sync %.3f s\n", e / c, c }'
   awk -v d="$dis" -v r="$rm" -v m="$(sort -n "$t/dismem" | tail -1)" \
-    'BEGIN { printf "  disable %.2f x rm -r (aim <= 1.0): qvora /d %.3f s, rm -r %.3f s, peak %d MiB\n", d / r, d, r, m / 1024 }'
+    'BEGIN { printf "  disable %.2f x rm -r (aim <= 0.6): qvora /d %.3f s, rm -r %.3f s, peak %d MiB\n", d / r, d, r, m / 1024 }'
   if [ -n "$base" ]; then
     local ben bdis
     ben=$(median <"$t/base-enable"); bdis=$(median <"$t/base-disable")

@@ -79,7 +79,7 @@ void WriteUnlessSame(const QString &path, const QStringList &lines)
 
 } // namespace
 
-void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &finished)
+void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &finished, bool copies)
 {
     // Where each part's copies went since: the backups later parts made of the same game path.
     QHash<QString, QStringList> laterBackups; // case-folded game path -> backup paths, latest last
@@ -105,7 +105,7 @@ void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &fi
             const QString modFile = modFolder + LogLineRelativePath(step.LogLine);
             QStringList places{folders.Game + step.GamePath};
             places += laterBackups.value(step.GamePath.toCaseFolded());
-            for (const QString &place : std::as_const(places)) {
+            for (const QString &place : copies ? places : QStringList()) {
                 if (!fileops::sameContent(place, modFile) && fileops::isCopyOrPartOf(place, modFile))
                     Must(fileops::copyFileReplace(modFile, place),
                          LookupMessage(QStringLiteral("copy again the file cut short by an interruption"),

@@ -18,7 +18,10 @@ QList<TCommit> CommitsOf(const QList<TJournal> &parts);
 // its facts are written again from the journal's steps where they differ. A file that is
 // neither the mod's copy nor a part of it is left as it is. Raises QvoraError naming the file
 // when a repair fails.
-void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &finished);
+// With copies false only the logs and facts are made again: what stands in the game may still
+// be an unfinished part's, a zero-filled file looks like a part of any file, and the copies
+// wait until that part is settled.
+void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &finished, bool copies);
 
 // Writes the commit list again when a power cut took lines of finished parts from it (a list
 // that is gone was folded into the record already, and stays gone):

@@ -569,6 +569,55 @@ TUninstallResult UninstallModFiles(const TModFolders &folders, const QString &mo
     return result;
 }
 
+namespace {
+
+// The mod's backups of game paths that no step of its journal names: a journal whose last
+// lines were lost (by a power cut, or written by a program that never synced them) may have
+// announced moves that were made. Each goes back where nothing stands, or where the mod's own
+// copy (whole or cut short) stands; anything else there keeps the backup as it is.
+void RestoreUnnamedBackups(const TModFolders &folders, const TJournal &journal)
+{
+    const QString modRoot = folders.ModFolder(journal.ModName);
+    if (!fileops::folderExists(modRoot))
+        return;
+    QSet<QString> named;
+    for (const TJournalStep &step : journal.Steps)
+        named.insert(step.GamePath.toCaseFolded());
+    const TFolderTree tree = ReadFolderTree(modRoot);
+    for (qsizetype folder = 0; folder < tree.Folders.size(); ++folder) {
+        const QString relativeFolder = RelativeFolder(modRoot, tree.Folders.at(folder));
+        if (IsDocumentationFolder(relativeFolder))
+            continue;
+        QString relative = paths::storedToNative(relativeFolder);
+        if (relative == u"/")
+            relative.clear();
+        std::optional<TGameAndBackupFolder> places;
+        for (const fileops::FolderEntry &entry : tree.Files.at(folder)) {
+            const bool removal = IsRemovalMarker(entry.Name);
+            const QString name = removal ? RemovalTarget(entry.Name) : entry.Name;
+            if (name.isEmpty() || named.contains((relative + name).toCaseFolded()))
+                continue;
+            if (!places)
+                places.emplace(folders, relative);
+            const QString backup = places->Backup + places->BackupNames.resolve(BackupFileName(name, journal.ModName));
+            if (!fileops::nonFolderExists(backup))
+                continue;
+            const QString gamePath = places->Game + places->GameNames.resolve(name);
+            if (fileops::nonFolderExists(gamePath)) {
+                if (removal || !fileops::isCopyOrPartOf(gamePath, tree.Folders.at(folder) + entry.Name))
+                    continue;
+                MustDelete(gamePath);
+            } else if (fileops::entryExists(gamePath)) {
+                continue;
+            }
+            CheckStorePath(folders, paths::folderOf(backup));
+            MustMoveBack(backup, gamePath);
+        }
+    }
+}
+
+} // namespace
+
 void RollBackEnable(const TModFolders &folders, const TJournal &journal)
 {
     const auto modFile = [&](const TJournalStep &step) {
@@ -620,6 +669,7 @@ void RollBackEnable(const TModFolders &folders, const TJournal &journal)
         }
         // A game file replaced while an older backup of its name was kept stays as it is.
     }
+    RestoreUnnamedBackups(folders, journal);
     // Only a log this program wrote: something else standing there was refused, not replaced.
     const QString log = folders.InstallLog(journal.ModName);
     if (fileops::isRegularFile(log))
@@ -645,7 +695,7 @@ QString RecoverInterrupted(const TModFolders &folders)
         for (qsizetype i = 0; i < last; ++i)
             CheckJournal(parts.at(i), folders, {}, listed, folders.Journal());
         // Their logs and facts first: the commits are checked against them.
-        RepairFinishedEnables(folders, parts.mid(0, last));
+        RepairFinishedEnables(folders, parts.mid(0, last), false);
         RestoreCommitList(folders, CommitsOf(parts.mid(0, last)), parts.at(last));
     }
     // The commits come first: the journal's last part is read against the record that holds
@@ -673,7 +723,7 @@ QString RecoverInterrupted(const TModFolders &folders)
         QList<TJournal> finished = parts.mid(0, last);
         if (last >= 0 && parts.at(last).Kind == jkEnable && IsListed(record.ActivatedInOrder(), parts.at(last).ModName))
             finished.append(parts.at(last));
-        RepairFinishedEnables(folders, finished);
+        RepairFinishedEnables(folders, finished, true);
         SyncChanges(folders);
         MustDelete(folders.Journal());
         return withFolded(text);

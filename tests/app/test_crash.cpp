@@ -440,7 +440,7 @@ void TestCrash::powerCut_data()
     QTest::addColumn<QString>("files");
     QTest::addColumn<QString>("fill");
     QTest::addColumn<int>("points"); // -1: every point; 0: the usual spread
-    QTest::newRow("disable resumed after its journal lost the steps") << "disable" << "journal" << "cut" << -1;
+    QTest::newRow("disable-all resumed after its journal lost the steps") << "disable all" << "journal" << "cut" << -1;
     QTest::newRow("enable whose commit line was lost") << "enable" << "commits" << "cut" << -1;
     QTest::newRow("profile whose commit lines were lost") << "profile" << "commits" << "zero" << 0;
     QTest::newRow("disable-all whose commit lines were lost") << "disable all" << "commits" << "cut" << 0;

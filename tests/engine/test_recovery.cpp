@@ -61,6 +61,8 @@ private slots:
     void rollBackAfterItsOwnInterruption();
     void rollBackKeepsWhatIsNotTheModsCopy();
     void rollBackRemovesACopyCutShort();
+    void rollBackFindsBackupsItsJournalLost_data();
+    void rollBackFindsBackupsItsJournalLost();
 };
 
 void TestRecovery::untrustedJournalRefused_data()
@@ -183,6 +185,38 @@ void TestRecovery::rollBackRemovesACopyCutShort()
     QVERIFY(!QFile::exists(game.Folders.Game + "a.dat"));
     QCOMPARE(ReadBytes(game.Folders.Game + "keep.dat"), QByteArray("the game's own"));
     QVERIFY(TreeOf(game.Folders.Backup).keys() == (QStringList{"g.dat.B", "x.dat.M"}));
+}
+
+// A power cut kept C's moves but not the journal steps that announced them: the journal names
+// the enable and nothing more. Its backups are found by their names all the same.
+void TestRecovery::rollBackFindsBackupsItsJournalLost_data()
+{
+    QTest::addColumn<QByteArray>("standing"); // what stands at keep.dat; empty: nothing
+    QTest::addColumn<QByteArray>("after");    // keep.dat after the repair
+    QTest::addColumn<bool>("backupStays");
+    QTest::newRow("C's copy over the original") << QByteArray("C's keep") << QByteArray("the game's own") << false;
+    QTest::newRow("C's copy, zeros where its data never reached the disk")
+        << QByteArray("C'\0\0\0\0\0\0", 8) << QByteArray("the game's own") << false;
+    QTest::newRow("nothing: the copy was never made") << QByteArray() << QByteArray("the game's own") << false;
+    QTest::newRow("another file, not C's") << QByteArray("edited") << QByteArray("edited") << true;
+}
+
+void TestRecovery::rollBackFindsBackupsItsJournalLost()
+{
+    QFETCH(QByteArray, standing);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, backupStays);
+    TGame game;
+    QVERIFY(QFile::rename(game.Folders.Game + "keep.dat", game.Folders.Backup + "keep.dat.C"));
+    if (!standing.isEmpty())
+        PutTree(game.Folders.Game, {{"keep.dat", standing}});
+    game.Journal(Journal("ENABLE\tC", ""));
+
+    RecoverInterrupted(game.Folders);
+    QCOMPARE(ReadBytes(game.Folders.Game + "keep.dat"), after);
+    QCOMPARE(QFile::exists(game.Folders.Backup + "keep.dat.C"), backupStays);
+    QVERIFY(QFile::exists(game.Folders.Backup + "x.dat.M") && QFile::exists(game.Folders.Backup + "g.dat.B"));
+    QVERIFY(!QFile::exists(game.Folders.Journal()));
 }
 
 QTEST_GUILESS_MAIN(TestRecovery)
