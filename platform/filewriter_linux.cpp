@@ -294,8 +294,15 @@ Status FileWriter::linkInPlace(const QString &target)
     const QString prefix = target.left(slash + 1) + target.mid(slash + 1).left(64) + QStringLiteral(".qvora-save-");
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString temporary = prefix + QString::number(QRandomGenerator::global()->generate(), 36);
-        if (linkTo(encoded(temporary)) == 0)
+        if (linkTo(encoded(temporary)) == 0) {
+            // The rename is an operation of its own for the test seam: a crash between the
+            // two leaves the new file under its temporary name.
+            if (const int injected = faulthook::beforeChange(faulthook::Other)) {
+                ::unlink(encoded(temporary).constData());
+                return {injected};
+            }
             return putInPlace(temporary, target);
+        }
         if (errno != EEXIST)
             return lastError();
     }
