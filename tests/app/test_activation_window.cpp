@@ -28,6 +28,7 @@ private slots:
     void dropOntoActivatedListEnables();
     void modsSectionFollowsList();
     void warningWindowClosesOnlyByItsButtons();
+    void warningOpensWithNoFocusedEveryTime();
     void commandsWaitBehindTheRunningJob();
     void unrecordableNameIsRefused_data();
     void unrecordableNameIsRefused();
@@ -255,6 +256,28 @@ void TestActivation::warningWindowClosesOnlyByItsButtons()
     w->show();
     w->cmdYes->click();
     QCOMPARE(w->result(), int(QDialog::Accepted));
+}
+
+// Enter answers the focused button: after a Yes given with the keyboard, the next warning
+// still opens with No focused and the default.
+void TestActivation::warningOpensWithNoFocusedEveryTime()
+{
+    QVERIFY(Enable("A"));
+    QStringList focused;
+    TModalAnswer answer([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmFilesAltered *>(w);
+        QWidget *focus = window->focusWidget();
+        focused << (focus ? focus->objectName() : QString()) + (window->cmdNo->isDefault() ? " default" : "");
+        if (focused.size() == 1)
+            window->cmdYes->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : static_cast<QWidget *>(window), Qt::Key_Return);
+    });
+    QVERIFY(Enable("B", false));
+    QVERIFY(Disable("B"));
+    QVERIFY(!Enable("B", false));
+    QCOMPARE(answer.count, 2);
+    QCOMPARE(focused, (QStringList{"cmdNo default", "cmdNo default"}));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
 }
 
 // A command that arrives while an enable waits for the user's answer runs after that enable,
