@@ -5,6 +5,10 @@
 #include "engine/activationrecord.h"
 
 #include <QFile>
+#include <QPushButton>
+
+#include <future>
+#include <optional>
 
 class TestJobsWindow : public QObject {
     Q_OBJECT
@@ -13,6 +17,8 @@ private slots:
     void commandWaitsBehindRunningWork();
     void ownCommandLineRunsWhileTheWindowIsBuilt_data();
     void ownCommandLineRunsWhileTheWindowIsBuilt();
+    void snapshotCancelLeavesTheJobAheadAlone_data();
+    void snapshotCancelLeavesTheJobAheadAlone();
 };
 
 void TestJobsWindow::commandWaitsBehindRunningWork_data()
@@ -116,6 +122,49 @@ void TestJobsWindow::ownCommandLineRunsWhileTheWindowIsBuilt()
     QCOMPARE(ended, jobs);
     QCOMPARE(TActivationRecord(fx.mods).ActivatedInOrder(), activated);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), activated);
+}
+
+void TestJobsWindow::snapshotCancelLeavesTheJobAheadAlone_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// The snapshot's Cancel (and Esc) cancel the snapshot, queued behind another job: that job
+// runs on untouched, and the snapshot never starts.
+void TestJobsWindow::snapshotCancelLeavesTheJobAheadAlone()
+{
+    QFETCH(bool, escape);
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::optional<bool> aheadSawCancel;
+    std::optional<TJobOutcome::TKind> aheadEnded;
+    f->Jobs().Submit(
+        [&aheadSawCancel, released](const TJobContext &context) {
+            released.wait();
+            aheadSawCancel = context.Cancelled();
+        },
+        [&aheadEnded](const TJobOutcome &outcome) { aheadEnded = outcome.Kind; });
+    f->pumSnapshotClick();
+    auto *cancel = f->findChild<QPushButton *>("cmdCancelSnapshot");
+    QVERIFY(cancel);
+    if (escape)
+        QTest::keyClick(f->lvAvail, Qt::Key_Escape);
+    else
+        cancel->click();
+    release.set_value();
+    AwaitJobs(f);
+    QCOMPARE(aheadSawCancel, std::optional<bool>(false));
+    QCOMPARE(aheadEnded, std::optional<TJobOutcome::TKind>(TJobOutcome::Completed));
+    QVERIFY(!QFileInfo::exists(fx.mods + "QVORA file snapshot.txt"));
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QCOMPARE(fx.dialogs.shown.first().text,
+             QString("The snapshot was cancelled; the previous snapshot, if any, is kept."));
+    QVERIFY(!f->findChild<QPushButton *>("cmdCancelSnapshot"));
 }
 
 QTEST_MAIN(TestJobsWindow)
