@@ -136,7 +136,8 @@ public:
     void ShowModSummaryStatus();
     // Each of these queues a job behind the running ones; done hears its result. The lists are
     // read afresh when it has ended.
-    // Enables the named available mods in order; the first that fails ends the run.
+    // Enables the named available mods in order; one that is refused or fails is named, and
+    // the others go on. The lists follow each mod.
     void EnableMods(const QStringList &names, bool SuppressWarning, const TResult &done = {});
     // Disables the named activated mods, later-activated first.
     void DisableMods(const QStringList &names, const TResult &done = {});
@@ -300,8 +301,13 @@ private:
     // held and returns the action's result.
     using TModWork = std::function<int(TModTransaction &, const TJobContext &)>;
     void SubmitModJob(const TModWork &work, const TResult &done);
-    // The transaction's questions, asked on the window's thread while the job waits.
-    TModQuestions ModQuestions(const TJobContext &context);
+    // The transaction's questions, asked on the window's thread while the job waits; the
+    // lists show what transaction (once set) has done when a question is asked.
+    TModQuestions ModQuestions(const TJobContext &context, const TModTransaction *const &transaction);
+    // Shows error on the window's thread while the job waits.
+    void TellError(const TJobContext &context, const QString &error);
+    // Called by a job after each mod: the lists show what it has done so far.
+    void FollowLists(const TModTransaction &transaction, const TJobContext &context);
     // The progress bar and the busy cursor follow the runner.
     void ConnectJobs();
     // Closes the window once the runner has no job left.
@@ -324,6 +330,9 @@ private:
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;
     bool FBusyCursor = false; // set while a job reports progress
+    // When a job last had the lists show its progress (FollowLists), on the window's thread.
+    static constexpr qint64 FollowListsMs = 200;
+    QElapsedTimer FListsShown;
     TRecordState FRecord;     // what the lists show of the activation record
     int FRecordReadings = 0;
     // From a job's start until the runner has none left, ends included: the record may be

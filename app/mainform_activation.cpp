@@ -18,11 +18,15 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-TModQuestions TfrmMainForm::ModQuestions(const TJobContext &context)
+TModQuestions TfrmMainForm::ModQuestions(const TJobContext &context, const TModTransaction *const &transaction)
 {
     TModQuestions questions;
-    questions.ConfirmConflicts = [this, &context](const QString &modName, const QString &report) {
+    questions.ConfirmConflicts = [this, &context, &transaction](const QString &modName, const QString &report) {
         return context.Ask([&] {
+                   // The lists show what the job has done so far: the warning names mods the
+                   // window lists as activated.
+                   if (transaction)
+                       ShowLists({transaction->Activated(), transaction->Available()});
                    frmFilesAltered->setWindowTitle(
                        FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
                    frmFilesAltered->mmoFilesAltered->setPlainText(report);
@@ -56,12 +60,7 @@ TModQuestions TfrmMainForm::ModQuestions(const TJobContext &context)
         });
     };
     questions.SkipIdenticalOverlaps = TGameSettings(ModFolders.Game).SkipIdenticalOverlaps();
-    questions.ShowError = [this, &context](const QString &error) {
-        context.Ask([&] {
-            FDialogs->ShowError(error);
-            return 0;
-        });
-    };
+    questions.ShowError = [this, &context](const QString &error) { TellError(context, error); };
     return questions;
 }
 
@@ -75,7 +74,9 @@ void TfrmMainForm::SubmitModJob(const TModWork &work, const TResult &done)
                                             const TermSignals *termSignals = FTermSignals;
                                             return termSignals && termSignals->Pending();
                                         });
-            TModTransaction transaction(*FWriterLock, ModFolders, progress, ModQuestions(context));
+            const TModTransaction *current = nullptr;
+            TModTransaction transaction(*FWriterLock, ModFolders, progress, ModQuestions(context, current));
+            current = &transaction;
             *result = work(transaction, context);
             transaction.Finish();
         },
@@ -97,15 +98,35 @@ void TfrmMainForm::SubmitModJob(const TModWork &work, const TResult &done)
         });
 }
 
+void TfrmMainForm::FollowLists(const TModTransaction &transaction, const TJobContext &context)
+{
+    // At most a few times a second: a run of thousands of mods would otherwise spend its time
+    // filling lists.
+    if (FListsShown.isValid() && FListsShown.elapsed() < FollowListsMs)
+        return;
+    context.Ask([&] {
+        ShowLists({transaction.Activated(), transaction.Available()});
+        FListsShown.start();
+        return 0;
+    });
+}
+
 void TfrmMainForm::EnableMods(const QStringList &names, bool SuppressWarning, const TResult &done)
 {
     SubmitModJob(
-        [names, SuppressWarning](TModTransaction &transaction, const TJobContext &) {
+        [this, names, SuppressWarning](TModTransaction &transaction, const TJobContext &context) {
             int enabled = 0;
-            // The first mod that fails ends the run; its error is shown.
-            for (const QString &name : names)
-                if (transaction.Enable(name, SuppressWarning))
-                    ++enabled;
+            // A mod that is refused is named, and the others go on.
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                try {
+                    if (transaction.Enable(names.at(i), SuppressWarning))
+                        ++enabled;
+                } catch (const QvoraError &error) {
+                    TellError(context, error.message());
+                }
+                if (i + 1 < names.size())
+                    FollowLists(transaction, context);
+            }
             return enabled;
         },
         [this, done](int enabled) {
@@ -114,6 +135,14 @@ void TfrmMainForm::EnableMods(const QStringList &names, bool SuppressWarning, co
             if (done)
                 done(enabled);
         });
+}
+
+void TfrmMainForm::TellError(const TJobContext &context, const QString &error)
+{
+    context.Ask([&] {
+        FDialogs->ShowError(error);
+        return 0;
+    });
 }
 
 void TfrmMainForm::DisableMods(const QStringList &names, const TResult &done)

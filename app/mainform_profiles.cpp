@@ -1,6 +1,8 @@
 // Mod profiles and the export of the activated list.
 #include "app/dialogs.h"
 #include "app/mainform.h"
+#include "base/console.h"
+#include "base/error.h"
 #include "engine/modtransaction.h"
 #include "platform/fileops.h"
 #include "i18n/format.h"
@@ -33,12 +35,14 @@ void TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg, 
             const QStringList lines = textfile::readLines(TheFileName, fileops::Links::Follow);
             const QString missing = MissingProfileMods(ModFolders.Mods, lines);
             if (!missing.isEmpty()) {
-                if (!SuppressErrMsg)
+                // Nothing is changed: the list the profile names cannot be reached.
+                const QString text = FormatMessage(
+                    LookupMessage("The following mods were not found:%sLoad aborted.", "strErrorLoadingProfile"),
+                    {SuppressErrMsg ? " " + missing + ". " : DecorateMissingList(missing)});
+                if (SuppressErrMsg)
+                    PrintError(text);
+                else
                     context.Ask([&] {
-                        const QString text = FormatMessage(
-                            LookupMessage("The following mods were not found:%sLoad aborted.",
-                                          "strErrorLoadingProfile"),
-                            {DecorateMissingList(missing)});
                         return int(FDialogs->MessageBox(
                             this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
                             TDialogs::btOk, TDialogs::icError));
@@ -47,11 +51,19 @@ void TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg, 
             }
             const int k = CommonBeginning(lines, transaction.Activated());
             transaction.DisableFrom(k);
-            // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
+            // A line with nothing available to activate (repeated, hidden, reserved) is skipped;
+            // a mod that is refused is named, and the later ones are enabled all the same.
             for (int i = k; i < lines.size(); ++i) {
                 const QString modName = transaction.FindAvailable(lines.at(i));
-                if (!modName.isEmpty())
+                if (modName.isEmpty())
+                    continue;
+                try {
                     transaction.Enable(modName, true);
+                } catch (const QvoraError &error) {
+                    TellError(context, error.message());
+                }
+                if (i + 1 < lines.size())
+                    FollowLists(transaction, context);
             }
             return int(transaction.Activated().size());
         },

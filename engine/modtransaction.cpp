@@ -249,6 +249,25 @@ bool TModTransaction::DisableAt(qsizetype at)
     return true;
 }
 
+bool TModTransaction::DisableGoingOn(qsizetype at)
+{
+    // A mod whose install log is refused (a line this program never writes) is refused before
+    // anything of it is touched: it stays activated, and the others go on. A disable that fails
+    // once under way ends the run, for the next start to finish it.
+    if (FAsk.ShowError && at >= 0 && at < FLists.Activated.size()) {
+        const QString modName = FLists.Activated.at(at);
+        if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
+            try {
+                ReadCheckedLog(FFolders, modName);
+            } catch (const QvoraError &error) {
+                FAsk.ShowError(error.message());
+                return false;
+            }
+        }
+    }
+    return DisableAt(at);
+}
+
 int TModTransaction::DisableNamed(const QStringList &names)
 {
     QSet<QString> keys;
@@ -256,7 +275,7 @@ int TModTransaction::DisableNamed(const QStringList &names)
         keys.insert(name.toCaseFolded());
     int disabled = 0;
     for (qsizetype i = FLists.Activated.size() - 1; i >= 0; --i)
-        if (i < FLists.Activated.size() && keys.contains(FLists.Activated.at(i).toCaseFolded()) && DisableAt(i))
+        if (i < FLists.Activated.size() && keys.contains(FLists.Activated.at(i).toCaseFolded()) && DisableGoingOn(i))
             ++disabled;
     return disabled;
 }
@@ -265,7 +284,7 @@ int TModTransaction::DisableFrom(int keep)
 {
     int disabled = 0;
     for (qsizetype i = FLists.Activated.size() - 1; i >= keep; --i)
-        if (i < FLists.Activated.size() && DisableAt(i))
+        if (i < FLists.Activated.size() && DisableGoingOn(i))
             ++disabled;
     return disabled;
 }

@@ -64,6 +64,9 @@ private slots:
     void headlessNeverWaitsForAnAnswer();
     void refusedNameInTheMiddle();
     void profileWithRefusedName();
+    void profileGoesPastARefusedMod();
+    void disableGoesPastARefusedMod_data();
+    void disableGoesPastARefusedMod();
     void fifoInAModNeverBlocks();
     void linksInAModAreRefused();
     void stuckInstanceGivesUp();
@@ -130,8 +133,11 @@ void TestCommandLine::loadNamingDeletedModChangesNothing()
     const QString profile = g.dir.path() + "/p.qvp";
     WriteBytes(profile, "ModB\r\nGone\r\n");
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
-    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}, &errors), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+    // Why nothing was done goes to standard error.
+    QVERIFY2(errors.contains("The following mods were not found: \"Gone\"."), errors.constData());
 }
 
 // A "MODS" key of value 0 (written by hand or by another tool) names a mod that is available,
@@ -328,9 +334,57 @@ void TestCommandLine::profileWithRefusedName()
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
     const QString profile = g.dir.path() + "/p.qvp";
     WriteBytes(profile, "ModC\r\nb:ad\r\nModA\r\n");
-    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}, &errors), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
     QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY2(errors.contains("\"b:ad\""), errors.constData());
+}
+
+// A mod of a profile that is refused when it is enabled (it holds a link) is named on standard
+// error; the mods after it are enabled all the same, and the result counts the activated mods.
+void TestCommandLine::profileGoesPastARefusedMod()
+{
+    TGame g;
+    WriteBytes(g.mods + "Linked/ok.txt", "ok");
+    QVERIFY(QFile::link(g.mods + "ModA/ModA.txt", g.mods + "Linked/link.txt"));
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "/x"}), QByteArray("2\n"));
+    const QString profile = g.dir.path() + "/p.qvp";
+    WriteBytes(profile, "ModA\r\nLinked\r\nModC\r\n");
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}, &errors), QByteArray("2\n"));
+    QVERIFY2(errors.contains("symbolic link"), errors.constData());
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModC"}));
+    QVERIFY(!QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY(QFileInfo::exists(g.game + "ModC.txt"));
+    QVERIFY(!QFileInfo::exists(g.game + "ok.txt"));
+}
+
+// A mod whose install log holds a line this program never writes stays activated, named on
+// standard error; "/da" and "/d" disable the others and count what they did.
+void TestCommandLine::disableGoesPastARefusedMod_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("/da: the mods still activated") << QStringList{"/da", "/x"} << QByteArray("1\n");
+    QTest::newRow("/d: the mods disabled") << QStringList{"/d", "ModA", "ModB", "ModC", "/x"} << QByteArray("2\n");
+}
+
+void TestCommandLine::disableGoesPastARefusedMod()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, result);
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "ModC", "/x"}), QByteArray("3\n"));
+    const QString log = g.mods + "!INSTLOGS/ModB install.log";
+    WriteBytes(log, ReadBytes(log) + "..\\outside.txt\r\n");
+    QByteArray errors;
+    QCOMPARE(Run(g.game, args, &errors), result);
+    QVERIFY2(errors.contains("ModB install.log"), errors.constData());
+    QCOMPARE(g.Activated(), QStringList{"ModB"});
+    QVERIFY(!QFileInfo::exists(g.game + "ModA.txt"));
+    QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY(!QFileInfo::exists(g.game + "ModC.txt"));
 }
 
 void TestCommandLine::fifoInAModNeverBlocks()
@@ -711,7 +765,9 @@ void TestCommandLine::loadLargeProfile()
     const qint64 ms = timer.elapsed();
     qInfo("/l of 100,000 lines over 3,000 folders (%s): %lld ms", QTest::currentDataTag(), ms);
     QVERIFY2(ms < 30000, qPrintable(QString("took %1 ms").arg(ms)));
-    QCOMPARE(errors, QByteArray());
+    // A load refused for missing names says which.
+    QCOMPARE(errors.startsWith("qvora: The following mods were not found: \"Missing 999\", "), withMissing);
+    QCOMPARE(errors.contains('\n'), withMissing);
     QStringList loaded;
     if (!withMissing)
         for (int i = 0; i < 300; ++i)
