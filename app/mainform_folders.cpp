@@ -205,12 +205,31 @@ void TfrmMainForm::lvAvailEdited(QListWidgetItem *item)
         ShowRefusal(refusal);
         return;
     }
-    TWindowShellUi ui(this, *FDialogs);
-    const bool renamed = ShellFileOperation(ui, foRename, fofAllowUndo, {ModFolders.Mods + oldName},
-                                            ModFolders.Mods + newName);
-    const QSignalBlocker block(lvAvail);
-    item->setText(renamed ? newName : oldName);
-    item->setData(Qt::UserRole, item->text());
+    // The folder is renamed by a job with the writer lock held, after the jobs before it, and
+    // only if the rules still allow it then; the list shows the new name meanwhile.
+    {
+        const QSignalBlocker block(lvAvail);
+        item->setText(newName);
+        item->setData(Qt::UserRole, newName);
+    }
+    SubmitFileJob(
+        [oldName, newName](TShellUi &ui) {
+            if (const QString refusal = RenameRefusal(ModFolders, oldName, newName); !refusal.isEmpty()) {
+                ui.Error(QApplication::applicationName(), refusal);
+                return false;
+            }
+            return ShellFileOperation(ui, foRename, fofAllowUndo, {ModFolders.Mods + oldName},
+                                      ModFolders.Mods + newName);
+        },
+        [this, oldName, newName](bool renamed) {
+            const int at = IndexOfAvail(newName);
+            if (renamed || at < 0)
+                return;
+            QListWidgetItem *shown = lvAvail->item(at);
+            const QSignalBlocker block(lvAvail);
+            shown->setText(oldName);
+            shown->setData(Qt::UserRole, oldName);
+        });
 }
 
 void TfrmMainForm::pumDeleteClick()
@@ -235,12 +254,27 @@ void TfrmMainForm::DeleteSelectedMods(bool permanently)
     }
     if (sources.isEmpty())
         return;
+    // Asked again by the job, under the writer lock: a job queued before this one may have
+    // activated a mod since. Such a mod is named and kept; the others go.
     SubmitFileJob(
         [sources, permanently](TShellUi &ui) {
-            return ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, sources, QString());
+            QStringList free;
+            QStringList refusals;
+            for (const QString &source : sources) {
+                const QString refusal = DeleteRefusal(ModFolders, source.mid(ModFolders.Mods.size()));
+                if (refusal.isEmpty())
+                    free << source;
+                else
+                    refusals << refusal;
+            }
+            const bool deleted =
+                !free.isEmpty() && ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, free, QString());
+            if (!refusals.isEmpty())
+                ui.Error(QApplication::applicationName(), refusals.join(u'\n'));
+            return deleted;
         },
-        [this](bool done) {
-            if (done)
+        [this](bool deleted) {
+            if (deleted)
                 RefreshLists();
             lvAvail->setFocus();
         });
