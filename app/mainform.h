@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "app/lazyfiledialog.h"
 #include "app/mainform_record.h"
+#include "engine/deploycheck.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
 #include "engine/modtransaction.h"
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QContextMenuEvent;
@@ -192,11 +194,11 @@ public:
     // The snapshot of the game files and the compare window (snapshot/).
     void pumSnapshotClick();
     void pumCompareClick();
-    // The check of what is deployed (app/mainform_deploycheck.cpp): the window shows the
-    // findings in one message, the command line prints them on standard error. Returns the
-    // number of problems.
+    // The check of what is deployed (app/mainform_deploycheck.cpp), a job behind those queued:
+    // done hears the findings, or nothing when the check was cancelled or failed (the error
+    // shown). The tasks menu's entry shows them in one message.
+    void CheckDeployed(const std::function<void(const std::optional<TDeployReport> &)> &done);
     void pumCheckDeployedClick();
-    int CheckDeployed();
     // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
     void NewModFolder();
     // Prepares the tasks menu's entries (as before it opens).

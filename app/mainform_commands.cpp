@@ -1,5 +1,6 @@
 // The command line: one command, a numeric result, and "/x" to close afterwards. Each command
 // is a job: one that arrives while another runs waits behind it and runs after it.
+#include "app/application.h"
 #include "app/checkprevious.h"
 #include "app/commandline.h"
 #include "app/dialogs.h"
@@ -7,6 +8,7 @@
 #include "base/console.h"
 #include "base/error.h"
 #include "engine/modtransaction.h"
+#include "i18n/xl8.h"
 #include "jobs/jobrunner.h"
 
 void TfrmMainForm::ProcessParams(const QStringList &TheParams, bool ownProcess, const TResult &done)
@@ -39,6 +41,13 @@ void TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess, con
             CloseWhenIdle();
     };
     if (!FWriterLock) {
+        finish(-1);
+        return;
+    }
+    // Asked to end: the jobs under way are being stopped, and no new one starts.
+    if (FCloseWhenIdle) {
+        TApplication::ShowError(LookupMessage("The program is ending; the command was not carried out.",
+                                              "strCommandWhileEnding"));
         finish(-1);
         return;
     }
@@ -99,8 +108,18 @@ void TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess, con
         return;
     }
     if (command == "/c") {
-        // Read behind the jobs before it, from what they leave. The result: the problems found.
-        FJobs->Submit([](const TJobContext &) {}, [this, finish](const TJobOutcome &) { finish(CheckDeployed()); });
+        // Read behind the jobs before it, from what they leave; the findings go to standard
+        // error, one a line. The result: the problems found, -1 when the check did not run to
+        // its end (the program is ending, say).
+        CheckDeployed([finish](const std::optional<TDeployReport> &report) {
+            if (!report) {
+                finish(-1);
+                return;
+            }
+            for (const QString &line : DescribeDeployReport(*report).split(u'\n'))
+                PrintError(line);
+            finish(report->Problems());
+        });
         return;
     }
     if (line.Empty)

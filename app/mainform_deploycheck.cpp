@@ -1,36 +1,33 @@
-// The check of what is deployed, from the tasks menu and from the command line ("/c").
+// The check of what is deployed, from the tasks menu and from the command line ("/c"): a job
+// behind the others, so that it looks at what they leave, never at a change half made.
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "base/console.h"
 #include "engine/activationrecord.h"
-#include "engine/deploycheck.h"
 #include "i18n/xl8.h"
+#include "jobs/jobrunner.h"
 
-#include <QApplication>
-
-int TfrmMainForm::CheckDeployed()
+void TfrmMainForm::CheckDeployed(const std::function<void(const std::optional<TDeployReport> &)> &done)
 {
-    TDeployReport report;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct RestoreCursor {
-            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        report = CheckDeployment(ModFolders, TActivationRecord(ModFolders.Mods).ActivatedInOrder());
-    }
-    const QString text = DescribeDeployReport(report);
-    // A command line's findings go to standard error, one a line; its result line counts them.
-    if (!FCommandLine.Empty) {
-        for (const QString &line : text.split(u'\n'))
-            PrintError(line);
-    } else {
-        FDialogs->MessageBox(this, text, LookupMessage("Deployed mod files", "strDeployTitle"), TDialogs::btOk,
-                             report.Problems() == 0 ? TDialogs::icInformation : TDialogs::icWarning);
-    }
-    return report.Problems();
+    auto report = std::make_shared<TDeployReport>();
+    FJobs->Submit(
+        [report](const TJobContext &) {
+            *report = CheckDeployment(ModFolders, TActivationRecord(ModFolders.Mods).ActivatedInOrder());
+        },
+        [this, report, done](const TJobOutcome &outcome) {
+            if (outcome.Kind == TJobOutcome::Failed)
+                FDialogs->ShowError(outcome.Error);
+            if (outcome.Kind == TJobOutcome::Completed)
+                done(*report);
+            else
+                done(std::nullopt);
+        });
 }
 
 void TfrmMainForm::pumCheckDeployedClick()
 {
-    CheckDeployed();
+    CheckDeployed([this](const std::optional<TDeployReport> &report) {
+        if (report)
+            FDialogs->MessageBox(this, DescribeDeployReport(*report), LookupMessage("Deployed mod files", "strDeployTitle"),
+                                 TDialogs::btOk, report->Problems() == 0 ? TDialogs::icInformation : TDialogs::icWarning);
+    });
 }

@@ -19,6 +19,8 @@ private slots:
     void ownCommandLineRunsWhileTheWindowIsBuilt();
     void snapshotCancelLeavesTheJobAheadAlone_data();
     void snapshotCancelLeavesTheJobAheadAlone();
+    void checkBehindAJobWhenTheWindowCloses();
+    void tasksMenuCheckRunsAfterTheJob();
 };
 
 void TestJobsWindow::commandWaitsBehindRunningWork_data()
@@ -165,6 +167,52 @@ void TestJobsWindow::snapshotCancelLeavesTheJobAheadAlone()
     QCOMPARE(fx.dialogs.shown.first().text,
              QString("The snapshot was cancelled; the previous snapshot, if any, is kept."));
     QVERIFY(!f->findChild<QPushButton *>("cmdCancelSnapshot"));
+}
+
+// A forwarded "/c" queued behind a job when the window is asked to close (SIGTERM closes it so)
+// answers -1, or after that job has ended: never with findings read beside the job.
+void TestJobsWindow::checkBehindAJobWhenTheWindowCloses()
+{
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    bool aheadEnded = false;
+    f->Jobs().Submit([released](const TJobContext &) { released.wait(); },
+                     [&aheadEnded](const TJobOutcome &) { aheadEnded = true; });
+    std::optional<int> result;
+    bool answeredAfterTheJob = false;
+    f->ProcessParams({"/c"}, false, [&](int value) {
+        result = value;
+        answeredAfterTheJob = aheadEnded;
+    });
+    f->close();
+    release.set_value();
+    AwaitJobs(f);
+    QVERIFY(result);
+    QVERIFY2(*result == -1 || answeredAfterTheJob, qPrintable(QString::number(*result)));
+    QVERIFY(fx.dialogs.shown.isEmpty());
+}
+
+// The tasks menu's check waits for the job under way and looks at what it leaves.
+void TestJobsWindow::tasksMenuCheckRunsAfterTheJob()
+{
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    f->Jobs().Submit([released](const TJobContext &) { released.wait(); });
+    f->EnableMods({"A"}, true);
+    f->pumCheckDeployed->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    release.set_value();
+    AwaitJobs(f);
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QVERIFY2(fx.dialogs.shown.first().text.endsWith("0 problem(s)."), qPrintable(fx.dialogs.shown.first().text));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
 }
 
 QTEST_MAIN(TestJobsWindow)
