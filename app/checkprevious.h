@@ -46,14 +46,19 @@ void PrepareRuntimeFolder();
 // answer. Otherwise (true) the running instance is asked to raise its window and to carry
 // out args; forwardedResult is its result (-1 when it could not answer, reported on
 // standard error), and this process must print it when args are not empty and end
-// without creating windows. Raises QvoraError when the instance record is unusable.
+// without creating windows. An instance that is ending declines the command: this start then
+// waits for it to let go of the record and claims again. Raises QvoraError when the instance
+// record is unusable.
 bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
                    const QStringList &args, int &forwardedResult);
 // Sends args over a connected socket. The running instance must take them within a few
 // seconds (one that does not is stuck: false, with failure saying so); then this waits, as
 // long as the work takes, until it has carried them out. True when it answered 1; result
-// holds its result; failure says what went wrong otherwise.
-bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure);
+// holds its result; failure says what went wrong otherwise, and declined (when given) is set
+// when the instance closed the connection or answered 0 without taking the command: nothing
+// was carried out, as by an instance that is ending.
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure,
+                          bool *declined = nullptr);
 // At process exit: lowers the instance count when this process is registered, removes the
 // record when the count reaches 0, and stops receiving command lines. Raises QvoraError
 // when the record cannot be opened.

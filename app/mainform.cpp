@@ -257,6 +257,7 @@ void TfrmMainForm::closeEvent(QCloseEvent *event)
     // jobs still waiting end unrun) and the window closes when it has ended.
     if (FJobs->Busy()) {
         FCloseWhenIdle = true;
+        FEnding = true;
         FJobs->CancelAll();
         event->ignore();
         return;
@@ -269,6 +270,9 @@ void TfrmMainForm::closeEvent(QCloseEvent *event)
 void TfrmMainForm::FormClose()
 {
     FClosed = true;
+    // Command lines forwarded from now on are declined: the later start waits for this
+    // process to end and becomes the instance.
+    RemoveCopyDataHook();
     try {
         if (FWriterLock)
             SaveGeometry();

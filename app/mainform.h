@@ -331,6 +331,8 @@ private:
     TJobRunner *FJobs;
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;
+    // Asked to close (the close button, SIGTERM) while a job ran: no new command starts.
+    bool FEnding = false;
     bool FBusyCursor = false; // set while a job reports progress
     // When a job last had the lists show its progress (FollowLists), on the window's thread.
     static constexpr qint64 FollowListsMs = 200;

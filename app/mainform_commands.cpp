@@ -45,7 +45,7 @@ void TfrmMainForm::RunCommandLine(const TCommandLine &line, bool ownProcess, con
         return;
     }
     // Asked to end: the jobs under way are being stopped, and no new one starts.
-    if (FCloseWhenIdle) {
+    if (FEnding) {
         TApplication::ShowError(LookupMessage("The program is ending; the command was not carried out.",
                                               "strCommandWhileEnding"));
         finish(-1);

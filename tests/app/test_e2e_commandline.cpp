@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -84,6 +86,8 @@ private slots:
     void loadLargeProfile_data();
     void loadLargeProfile();
     void secondProgramDuringABigEnable();
+    void startsAtOnceLoseNoCommand_data();
+    void startsAtOnceLoseNoCommand();
 };
 
 void TestCommandLine::initTestCase()
@@ -312,6 +316,43 @@ void TestCommandLine::headlessNeverWaitsForAnAnswer()
     IniFile(g.mods + "QVORA.ini").writeString("DEPENDANCIES", "ModA", "\"ModC\"");
     QCOMPARE(Run(g.game, {"/d", "ModA", "/x"}, &errors), QByteArray("0\n"));
     QVERIFY(errors.contains("\"ModA\" cannot be disabled as \"ModC\""));
+}
+
+void TestCommandLine::startsAtOnceLoseNoCommand_data()
+{
+    QTest::addColumn<int>("starts");
+    QTest::newRow("two") << 2;
+    QTest::newRow("six") << 6;
+}
+
+// Starts at once, each with its own "/e ... /x": whichever becomes the instance, the others
+// are forwarded to it, or meet it on its way out and become the instance after it. Every
+// command is carried out and prints its own result.
+void TestCommandLine::startsAtOnceLoseNoCommand()
+{
+    QFETCH(int, starts);
+    TGame g;
+    QStringList mods;
+    for (int i = 1; i <= starts; ++i) {
+        mods << QString("M%1").arg(i);
+        WriteBytes(g.mods + mods.last() + "/" + mods.last() + ".txt", "m");
+    }
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (qsizetype i = 0; i < mods.size(); ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        PrepareQvora(*processes.back(), g.game);
+    }
+    for (qsizetype i = 0; i < mods.size(); ++i)
+        processes.at(i)->start(QvoraExe(), {"/e", mods.at(i), "/x"});
+    for (qsizetype i = 0; i < mods.size(); ++i) {
+        QProcess &p = *processes.at(i);
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(out == "1\n", qPrintable(mods.at(i) + ": " + out + " " + p.readAllStandardError()));
+    }
+    QStringList activated = g.Activated();
+    activated.sort();
+    QCOMPARE(activated, mods);
 }
 
 QTEST_MAIN(TestCommandLine)
