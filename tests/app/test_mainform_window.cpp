@@ -161,8 +161,10 @@ void TestMainForm::newModFolderTakesSmallestFreeNumber()
     QVERIFY(QFileInfo(fx.mods + "Other").isDir());
     QVERIFY(!QFileInfo::exists(fx.mods + "RENAMED"));
     other->setText("OTHER");
+    // The rename is a job: the lists may be read afresh (the watcher) before it ends.
     QTRY_VERIFY(QFileInfo(fx.mods + "OTHER").isDir());
-    QCOMPARE(other->text(), QString("OTHER"));
+    AwaitJobs(f);
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, "OTHER") >= 0);
 }
 
 void TestMainForm::watcherSkipsRefreshForSelectedNewFolder()
