@@ -57,12 +57,17 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
     }
     FDialogs = dialogs;
     frmMainForm = this;
-    FJobs = new TJobRunner(this);
-    // The game folder first: a command line that is all one job then runs on the runner's
-    // thread while this one builds the window (it sees the window only through its end,
-    // which runs on this thread once the window is shown).
+    FSession = new TGameSession(*this, this);
+    FJobs = &FSession->Jobs();
+    FSession->SetEnding([this] {
+        const TermSignals *termSignals = FTermSignals;
+        return termSignals && termSignals->Pending();
+    });
+    // The game folder first: a command line then runs on the runner's thread while this one
+    // builds the window (it sees the window only through its end, which runs on this thread
+    // once the window is shown).
     PrepareGameFolder();
-    if (FWriterLock && RunsAsJob(FCommandLine)) {
+    if (FSession->Ready() && RunsAsJob(FCommandLine)) {
         FCommandStarted = true;
         RunCommandLine(FCommandLine, true);
     }
@@ -82,7 +87,8 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
 TfrmMainForm::~TfrmMainForm()
 {
     // A job still running ends (an enable is put back) before the window it reports to goes.
-    delete FJobs;
+    delete std::exchange(FSession, nullptr);
+    FJobs = nullptr;
     FormDestroy();
     if (frmFilesAltered && frmFilesAltered->parent() == this)
         frmFilesAltered = nullptr;
@@ -95,7 +101,7 @@ void TfrmMainForm::PrepareGameFolder()
     try {
         const QString game = paths::withTrailingSlash(QDir::currentPath());
         ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
-        CreateStores();
+        FSession->Prepare(ModFolders);
     } catch (const QvoraError &e) {
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
                              TDialogs::icError);
@@ -107,7 +113,7 @@ void TfrmMainForm::FormCreate()
     StyleBanner();
     InstallForwardedCommandHook();
     // The game folder could not be set up (said already): the window shows that and ends.
-    if (!FWriterLock)
+    if (!FSession->Ready())
         return;
     lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
     lblAppPath->adjustSize();
@@ -166,18 +172,6 @@ void TfrmMainForm::InstallForwardedCommandHook()
         }));
 }
 
-// The backup store and the install-log folder, hidden.
-void TfrmMainForm::CreateStores()
-{
-    if (!fileops::folderExists(ModFolders.Backup))
-        fileops::makePath(ModFolders.Backup);
-    fileattr::setHidden(ModFolders.Backup);
-    QDir().mkdir(ModFolders.Logs);
-    fileattr::setHidden(ModFolders.Logs);
-    FWriterLock = std::make_unique<TWriterLock>(ModFolders);
-    RecoverAtStart();
-}
-
 void TfrmMainForm::RestoreGeometry()
 {
     const TGameSettings::TWindowPlace place = TGameSettings(ModFolders.Game).MainWindowPlace();
@@ -231,7 +225,7 @@ void TfrmMainForm::FormActivate()
     FActivated = true;
     // The game folder could not be set up (its settings file unreadable, say; the message has
     // been shown): nothing here can work, so the program ends instead of running on half made.
-    if (!FWriterLock) {
+    if (!FSession->Ready()) {
         if (!FCommandLine.Empty)
             ReportCommandResult(FCommandLine.Target, -1, true);
         close();
@@ -257,8 +251,7 @@ void TfrmMainForm::closeEvent(QCloseEvent *event)
     // jobs still waiting end unrun) and the window closes when it has ended.
     if (FJobs->Busy()) {
         FCloseWhenIdle = true;
-        FEnding = true;
-        FJobs->CancelAll();
+        FSession->End();
         event->ignore();
         return;
     }
@@ -274,7 +267,7 @@ void TfrmMainForm::FormClose()
     // process to end and becomes the instance.
     RemoveCopyDataHook();
     try {
-        if (FWriterLock)
+        if (FSession->Ready())
             SaveGeometry();
     } catch (const QvoraError &e) {
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
@@ -363,16 +356,7 @@ void TfrmMainForm::ConnectJobs()
     FJobOpen = FJobs->Busy();
 }
 
-// An enable or disable that a crash, a kill or a power cut interrupted is put right before
-// the lists are read, so they show what is really on disk.
-void TfrmMainForm::RecoverAtStart()
-{
-    const QString text = RepairAtStart(*FWriterLock, ModFolders);
-    if (!text.isEmpty())
-        ReportRecovery(text);
-}
-
-void TfrmMainForm::ReportRecovery(const QString &text)
+void TfrmMainForm::Notice(const QString &text)
 {
     // A command line's report goes to standard error; the window tells the user in a message.
     if (!FCommandLine.Empty || IsHeadless()) {

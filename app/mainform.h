@@ -9,6 +9,7 @@
 #include "engine/modengine.h"
 #include "engine/modtransaction.h"
 #include "engine/writerlock.h"
+#include "session/gamesession.h"
 #include "watch/directorywatch.h"
 
 #include <QElapsedTimer>
@@ -70,7 +71,9 @@ private:
     TfrmMainForm *FForm;
 };
 
-class TfrmMainForm : public QWidget {
+// The window of a game session: it shows the lists, turns the user's actions into the
+// session's jobs, and answers the session's questions with its dialogs.
+class TfrmMainForm : public QWidget, private TSessionQuestions {
     Q_OBJECT
 public:
     // dialogs answers every question the window asks (message boxes, file dialogs);
@@ -145,7 +148,9 @@ public:
     void DisableMods(const QStringList &names, const TResult &done = {});
     // Disables every activated mod; the result: how many are still activated.
     void DisableAll(const TResult &done = {});
-    // The runner that carries out the window's actions and the commands, one at a time.
+    // The game session below the window, and its runner that carries out the window's actions
+    // and the commands, one at a time.
+    TGameSession &Session() { return *FSession; }
     TJobRunner &Jobs() { return *FJobs; }
     void SetHyperlinkFont(QLabel *TheLabel);
     void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);
@@ -194,10 +199,7 @@ public:
     // The snapshot of the game files and the compare window (snapshot/).
     void pumSnapshotClick();
     void pumCompareClick();
-    // The check of what is deployed (app/mainform_deploycheck.cpp), a job behind those queued:
-    // done hears the findings, or nothing when the check was cancelled or failed (the error
-    // shown). The tasks menu's entry shows them in one message.
-    void CheckDeployed(const std::function<void(const std::optional<TDeployReport> &)> &done);
+    // The check of what is deployed (app/mainform_deploycheck.cpp), behind the jobs queued.
     void pumCheckDeployedClick();
     // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
     void NewModFolder();
@@ -253,12 +255,11 @@ private:
     void CreateProfileDialogs();
     void ConnectEvents();
     // The mods folder, the stores and the repair of an interrupted command: the game folder is
-    // ready for jobs. Says why not and leaves FWriterLock empty when it cannot be set up.
+    // ready for jobs. Says why not and leaves the session not ready when it cannot be set up.
     void PrepareGameFolder();
     void FormCreate();
     void StyleBanner();
     void InstallForwardedCommandHook();
-    void CreateStores();
     void FormShow();
     void FormActivate();
     void FormClose();
@@ -277,8 +278,6 @@ private:
     int MiddleColumnWidth() const;
     void LayOutComponents();
     void UpdateButtons();
-    void RecoverAtStart();
-    void ReportRecovery(const QString &text);
     QListWidgetItem *AddAvailItem(const QString &caption);
     int IndexOfAvail(const QString &caption) const;
     // Mod folder actions (mainform_folders.cpp).
@@ -299,23 +298,21 @@ private:
     void ShowRefusal(const QString &text);
     void OpenDocumentation(TModListView *list, const QString &fileName);
 
-    // A job of the engine's transaction: work runs on the runner's thread with the writer lock
-    // held and returns the action's result.
-    using TModWork = std::function<int(TModTransaction &, const TJobContext &)>;
-    void SubmitModJob(const TModWork &work, const TResult &done);
-    // The transaction's questions, asked on the window's thread while the job waits; the
-    // lists show what transaction (once set) has done when a question is asked.
-    TModQuestions ModQuestions(const TJobContext &context, const TModTransaction *const &transaction);
-    // Shows error on the window's thread while the job waits.
-    void TellError(const TJobContext &context, const QString &error);
-    // Called by a job after each mod: the lists show what it has done so far.
-    void FollowLists(const TModTransaction &transaction, const TJobContext &context);
+    // The session's questions and reports (TSessionQuestions), answered on the window's thread.
+    bool ConfirmConflicts(const QString &modName, const QString &report) override;
+    bool ConfirmWithoutLog(const QString &modName) override;
+    void CannotDisable(const QString &modName, const QString &overwriters) override;
+    void ShowError(const QString &text) override;
+    void ProfileRefused(const QString &missing) override;
+    void Notice(const QString &text) override;
+    void ListsChanged(const TModLists &lists) override;
+    void ModsChanged() override;
     // The progress bar and the busy cursor follow the runner.
     void ConnectJobs();
     // Closes the window once the runner has no job left.
     void CloseWhenIdle();
-    // The command line is all one job (the window is needed only once it has ended): it can
-    // start before the window is built.
+    // The command line needs no window to run (the window is needed only once it has ended):
+    // it starts before the window is built.
     static bool RunsAsJob(const TCommandLine &line);
 
     std::unique_ptr<TDialogs> FOwnDialogs;
@@ -326,17 +323,12 @@ private:
     bool FClosed = false;
     // A watcher change came during an in-place edit: the lists are refreshed when it ends.
     bool FRefreshAfterEdit = false;
-    std::unique_ptr<TWriterLock> FWriterLock;
     std::atomic<const TermSignals *> FTermSignals{nullptr};
-    TJobRunner *FJobs;
+    TGameSession *FSession;
+    TJobRunner *FJobs; // the session's
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;
-    // Asked to close (the close button, SIGTERM) while a job ran: no new command starts.
-    bool FEnding = false;
     bool FBusyCursor = false; // set while a job reports progress
-    // When a job last had the lists show its progress (FollowLists), on the window's thread.
-    static constexpr qint64 FollowListsMs = 200;
-    QElapsedTimer FListsShown;
     TRecordState FRecord;     // what the lists show of the activation record
     int FRecordReadings = 0;
     // From a job's start until the runner has none left, ends included: the record may be

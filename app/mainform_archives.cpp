@@ -45,7 +45,7 @@ void TfrmMainForm::ImportArchives(const QStringList &archives)
     FJobs->Submit(
         [this, archives, title, renamed](const TJobContext &context) {
             // Held so that the start-up clean-up of interrupted imports never meets a running one.
-            const TWriterScope writing(*FWriterLock);
+            const TWriterScope writing(FSession->WriterLock());
             const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
             const auto endProgress = [&] {
                 context.Ask([&] {

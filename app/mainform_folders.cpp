@@ -319,7 +319,7 @@ void TfrmMainForm::SubmitFileJob(const std::function<bool(TShellUi &)> &operatio
             TJobShellUi ui(context, window);
             // No enable reads a mod folder, and no start-up clean-up meets a staged import,
             // while the operation changes the mods folder.
-            const TWriterScope writing(*FWriterLock);
+            const TWriterScope writing(FSession->WriterLock());
             *completed = operation(ui);
         },
         [this, completed, done](const TJobOutcome &outcome) {

@@ -1,9 +1,6 @@
 // Mod profiles and the export of the activated list.
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "base/console.h"
-#include "base/error.h"
-#include "engine/modtransaction.h"
 #include "platform/fileops.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
@@ -30,52 +27,24 @@ QString PlainCaption(QString text)
 
 void TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg, const TResult &done)
 {
-    SubmitModJob(
-        [this, TheFileName, SuppressErrMsg](TModTransaction &transaction, const TJobContext &context) {
-            const QStringList lines = textfile::readLines(TheFileName, fileops::Links::Follow);
-            const QString missing = MissingProfileMods(ModFolders.Mods, lines);
-            if (!missing.isEmpty()) {
-                // Nothing is changed: the list the profile names cannot be reached.
-                const QString text = FormatMessage(
-                    LookupMessage("The following mods were not found:%sLoad aborted.", "strErrorLoadingProfile"),
-                    {SuppressErrMsg ? " " + missing + ". " : DecorateMissingList(missing)});
-                if (SuppressErrMsg)
-                    PrintError(text);
-                else
-                    context.Ask([&] {
-                        return int(FDialogs->MessageBox(
-                            this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
-                            TDialogs::btOk, TDialogs::icError));
-                    });
-                return -1;
-            }
-            const int k = CommonBeginning(lines, transaction.Activated());
-            transaction.DisableFrom(k);
-            // A line with nothing available to activate (repeated, hidden, reserved) is skipped;
-            // a mod that is refused is named, and the later ones are enabled all the same.
-            for (int i = k; i < lines.size(); ++i) {
-                const QString modName = transaction.FindAvailable(lines.at(i));
-                if (modName.isEmpty())
-                    continue;
-                try {
-                    transaction.Enable(modName, true);
-                } catch (const QvoraError &error) {
-                    TellError(context, error.message());
-                }
-                if (i + 1 < lines.size())
-                    FollowLists(transaction, context);
-            }
-            return int(transaction.Activated().size());
-        },
-        [this, TheFileName, done](int result) {
-            if (result >= 0) {
-                ShowModSummaryStatus();
-                lvAvail->setFocus();
-                odSaveProfile.SelectFile(TheFileName);
-            }
-            if (done)
-                done(result);
-        });
+    FSession->LoadProfile(TheFileName, SuppressErrMsg, [this, TheFileName, done](int result) {
+        if (result >= 0) {
+            ShowModSummaryStatus();
+            lvAvail->setFocus();
+            odSaveProfile.SelectFile(TheFileName);
+        }
+        if (done)
+            done(result);
+    });
+}
+
+void TfrmMainForm::ProfileRefused(const QString &missing)
+{
+    const QString text = FormatMessage(
+        LookupMessage("The following mods were not found:%sLoad aborted.", "strErrorLoadingProfile"),
+        {DecorateMissingList(missing)});
+    FDialogs->MessageBox(this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
+                         TDialogs::btOk, TDialogs::icError);
 }
 
 int TfrmMainForm::SaveProfile(const QString &TheFileName)

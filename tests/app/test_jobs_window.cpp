@@ -88,9 +88,9 @@ void TestJobsWindow::ownCommandLineRunsWhileTheWindowIsBuilt_data()
     QTest::newRow("disable") << QStringList{"/d", "B"} << true << 1 << QStringList();
     QTest::newRow("disable all") << QStringList{"/da"} << true << 1 << QStringList();
     QTest::newRow("profile load") << QStringList{"/l", "p.qvp"} << true << 1 << QStringList{"A"};
-    // These need the window: the saved profile is the activated list's captions, and a bad
-    // target is reported when the window is there to close.
-    QTest::newRow("profile save") << QStringList{"/s", "p.qvp"} << false << 1 << QStringList{"B"};
+    // The saved profile is the record's activated list, as the jobs before it leave it.
+    QTest::newRow("profile save") << QStringList{"/s", "p.qvp"} << true << 1 << QStringList{"B"};
+    // A bad target is reported when the window is there to close.
     QTest::newRow("bad target") << QStringList{"/e", "A", "/hx"} << false << 0 << QStringList{"B"};
 }
 
