@@ -86,6 +86,7 @@ private slots:
     void loadLargeProfile_data();
     void loadLargeProfile();
     void secondProgramDuringABigEnable();
+    void commandWithoutAnyDisplay();
     void startsAtOnceLoseNoCommand_data();
     void startsAtOnceLoseNoCommand();
 };
@@ -316,6 +317,25 @@ void TestCommandLine::headlessNeverWaitsForAnAnswer()
     IniFile(g.mods + "QVORA.ini").writeString("DEPENDANCIES", "ModA", "\"ModC\"");
     QCOMPARE(Run(g.game, {"/d", "ModA", "/x"}, &errors), QByteArray("0\n"));
     QVERIFY(errors.contains("\"ModA\" cannot be disabled as \"ModC\""));
+}
+
+// A command with "/x" needs no window, so no display either: the game session runs alone.
+void TestCommandLine::commandWithoutAnyDisplay()
+{
+    TGame g;
+    const TEnvChanges noDisplay{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "/x"}, &errors, noDisplay), QByteArray("2\n"));
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QCOMPARE(Run(g.game, {"/da", "/x"}, &errors, noDisplay), QByteArray("0\n"));
+    QCOMPARE(errors, QByteArray());
+    // Without "/x" a window is wanted: that still needs a display.
+    TQvoraOptions options;
+    options.Env = noDisplay;
+    const TQvoraRun run = RunQvora(g.game, {"/e", "ModC"}, options);
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.contains("no display found"), run.Err.constData());
 }
 
 void TestCommandLine::startsAtOnceLoseNoCommand_data()
