@@ -74,6 +74,11 @@ void answer(QLocalSocket *socket, const TCopyDataReply &reply, bool taken = fals
     if (!taken)
         appendLe32(bytes, reply.handled);
     appendLe32(bytes, quint32(reply.result));
+    if (!reply.messages.isEmpty()) {
+        const QByteArray text = reply.messages.toUtf8();
+        appendLe32(bytes, quint32(text.size()));
+        bytes += text;
+    }
     socket->write(bytes);
     socket->flush();
     socket->disconnectFromServer();
@@ -202,7 +207,13 @@ bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
                 state.registered = false;
                 QString failure;
                 bool declined = false;
-                if (SendParamsToInstance(socket, args, forwardedResult, failure, &declined))
+                QString messages;
+                const bool answered = SendParamsToInstance(socket, args, forwardedResult, failure, &declined, &messages);
+                // What the command said reaches this start's standard error too.
+                if (!messages.isEmpty())
+                    for (const QString &message : messages.split(u'\n'))
+                        PrintError(message);
+                if (answered)
                     return true;
                 if (declined && !handover.hasExpired()) {
                     waitForRecordRelease(name, instanceId, handover);
@@ -226,7 +237,7 @@ bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
 }
 
 bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure,
-                          bool *declined)
+                          bool *declined, QString *messages)
 {
     if (declined)
         *declined = false;
@@ -276,6 +287,19 @@ bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &re
         return false;
     }
     result = qint32(readLe32(reply, 4));
+    // Then what the command said, if anything: the instance ends the connection after it.
+    if (messages) {
+        const QDeadlineTimer messagesDeadline(TakeTimeoutMs);
+        QByteArray rest = socket.readAll();
+        while (socket.state() == QLocalSocket::ConnectedState && !messagesDeadline.hasExpired() &&
+               socket.waitForReadyRead(int(messagesDeadline.remainingTime())))
+            rest += socket.readAll();
+        rest += socket.readAll();
+        if (rest.size() >= 4) {
+            const quint32 size = readLe32(rest, 0);
+            *messages = QString::fromUtf8(rest.mid(4, qMin<qsizetype>(size, rest.size() - 4)));
+        }
+    }
     return true;
 }
 
@@ -303,8 +327,8 @@ void InstallCopyDataHook(std::function<void()> raiseWindow,
 {
     InstallCopyDataHook(std::move(raiseWindow),
                         TForwardedParams([processParams = std::move(processParams)](
-                                             const QStringList &params, const std::function<void(int)> &done) {
-                            done(processParams(params));
+                                             const QStringList &params, const TForwardedDone &done) {
+                            done(processParams(params), QString());
                         }));
 }
 
@@ -344,11 +368,11 @@ void CopyDataHook(const TCopyData &message, const std::function<void(const TCopy
     if (raiseWindow)
         raiseWindow();
     if (kind == fkRaiseOnly) {
-        answered({1, -1});
+        answered({1, -1, {}});
         return;
     }
     try {
-        processParams(params, [answered](int result) { answered({1, result}); });
+        processParams(params, [answered](int result, const QString &messages) { answered({1, result, messages}); });
     } catch (const std::exception &error) {
         PrintError(QString::fromUtf8(error.what()));
         answered({});

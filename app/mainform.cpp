@@ -162,13 +162,8 @@ void TfrmMainForm::InstallForwardedCommandHook()
             raise();
             activateWindow();
         },
-        TForwardedParams([this](const QStringList &params, const std::function<void(int)> &done) {
-            try {
-                ProcessParams(params, false, done);
-            } catch (const QvoraError &e) {
-                TApplication::ShowError(e.message());
-                done(-1);
-            }
+        TForwardedParams([this](const QStringList &params, const TForwardedDone &done) {
+            FSession->RunForwarded(params, done);
         }));
 }
 

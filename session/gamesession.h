@@ -68,6 +68,10 @@ public:
     // The result goes to standard output when ownProcess and to the session bus, then to done.
     // Raises QvoraError when a "/h" value is not an integer (nothing is carried out).
     void RunCommandLine(const TCommandLine &line, bool ownProcess, const TResult &done);
+    // A command line forwarded by a later start of the program: carried out as RunCommandLine,
+    // and done hears, with its result, what it said on standard error (errors, warnings,
+    // findings), for the sender to print too.
+    void RunForwarded(const QStringList &params, const std::function<void(int, const QString &)> &done);
     // Asked to end: the running job is asked to stop, the queued ones end unrun (their results
     // -1), and commands that come later are refused.
     void End();

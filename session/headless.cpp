@@ -79,13 +79,8 @@ int RunWithoutWindow(const QString &gameFolder, const TCommandLine &line)
     // SIGTERM and SIGINT stop the work under way (an enable is put back) and end the program.
     const TermSignals termSignals([&] { session.End(); });
     session.SetEnding([&termSignals] { return termSignals.Pending(); });
-    InstallCopyDataHook({}, TForwardedParams([&](const QStringList &params, const std::function<void(int)> &done) {
-        try {
-            session.RunCommandLine(ParseCommandLine(params), false, done);
-        } catch (const QvoraError &error) {
-            PrintError(error.message());
-            done(-1);
-        }
+    InstallCopyDataHook({}, TForwardedParams([&](const QStringList &params, const TForwardedDone &done) {
+        session.RunForwarded(params, done);
     }));
     const auto ownEnded = [&](int) {
         ownDone = true;

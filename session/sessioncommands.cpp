@@ -6,6 +6,8 @@
 #include "i18n/xl8.h"
 #include "session/gamesession.h"
 
+#include <memory>
+
 void TGameSession::RunCommandLine(const TCommandLine &line, bool ownProcess, const TResult &done)
 {
     if (!line.TargetError.isEmpty()) {
@@ -87,4 +89,26 @@ void TGameSession::RunCommandLine(const TCommandLine &line, bool ownProcess, con
     if (line.Empty)
         PrintError("The forwarded command line held nothing to carry out.");
     finish(-1);
+}
+
+void TGameSession::RunForwarded(const QStringList &params, const std::function<void(int, const QString &)> &done)
+{
+    // The messages of this command only: taken from when the jobs before it have ended.
+    auto capture = std::make_shared<std::unique_ptr<TConsoleCapture>>();
+    if (FJobs->Busy())
+        FJobs->Submit([](const TJobContext &) {},
+                      [capture](const TJobOutcome &) { *capture = std::make_unique<TConsoleCapture>(); });
+    else
+        *capture = std::make_unique<TConsoleCapture>();
+    const auto finish = [capture, done](int result) {
+        const QString messages = *capture ? (*capture)->Text() : QString();
+        capture->reset();
+        done(result, messages);
+    };
+    try {
+        RunCommandLine(ParseCommandLine(params), false, finish);
+    } catch (const QvoraError &error) {
+        FQuestions.ShowError(error.message());
+        finish(-1);
+    }
 }

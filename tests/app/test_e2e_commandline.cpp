@@ -60,6 +60,7 @@ private slots:
     void targetSwitch_data();
     void targetSwitch();
     void forwardingToRunningInstance();
+    void forwardedCommandTellsItsSender();
     void startAfterKilledInstance();
     void gameFoldersAreIndependent();
     void resultSignalOnSessionBus();
@@ -238,6 +239,31 @@ void TestCommandLine::forwardingToRunningInstance()
     QCOMPARE(first.exitCode(), 0);
     QVERIFY(IniFile(g.game + "QVORA.ini").sectionExists("FORM SIZE"));
     QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("0\n"));
+}
+
+// What a forwarded command says (a refusal, the deploy check's findings) goes to the standard
+// error of the start that sent it, not only to the running instance's.
+void TestCommandLine::forwardedCommandTellsItsSender()
+{
+    TGame g;
+    WriteBytes(g.mods + "Linked/ok.txt", "ok");
+    QVERIFY(QFile::link(g.mods + "ModA/ModA.txt", g.mods + "Linked/link.txt"));
+    QProcess first;
+    PrepareQvora(first, g.game);
+    first.start(QvoraExe(), {"/e", "ModA"});
+    QVERIFY(first.waitForStarted());
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 30000);
+
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "Linked", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY2(errors.contains("symbolic link"), errors.constData());
+    QCOMPARE(Run(g.game, {"/c", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY2(errors.contains("0 problem(s)."), errors.constData());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    ::kill(first.processId(), SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
 }
 
 void TestCommandLine::startAfterKilledInstance()
