@@ -278,10 +278,8 @@ void TfrmMainForm::FormDestroy()
 {
     qApp->removeEventFilter(this);
     RemoveCopyDataHook();
-    delete FDirectoryWatch;
-    FDirectoryWatch = nullptr;
-    delete FRecordWatch;
-    FRecordWatch = nullptr;
+    delete std::exchange(FDirectoryWatch, nullptr);
+    delete std::exchange(FRecordWatch, nullptr);
 }
 
 bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)

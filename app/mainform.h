@@ -267,6 +267,13 @@ private:
     void RestoreGeometry();
     void SaveGeometry();
     void StartWatchers();
+    // Stops both watches and lets them go.
+    void StopWatchers();
+    // The mods folder went (a watch ended with it): one message, empty lists, and the watches
+    // start again once a folder of its name is back (looked for every ModsFolderLookMs).
+    void ModsFolderGone();
+    void WaitForModsFolder();
+    static constexpr int ModsFolderLookMs = 500;
     // Fills the lists as read.
     void ShowLists(const TModLists &lists);
     // A queued look at the record after change notices, one for all those of a moment.
@@ -329,6 +336,7 @@ private:
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;
     bool FBusyCursor = false; // set while a job reports progress
+    bool FModsFolderGone = false; // said once; the watches wait for the folder
     TRecordState FRecord;     // what the lists show of the activation record
     int FRecordReadings = 0;
     // From a job's start until the runner has none left, ends included: the record may be

@@ -4,9 +4,15 @@
 #include "app/mainform.h"
 #include "base/error.h"
 #include "engine/modtransaction.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/fileops.h"
+
+#include <QApplication>
 
 #include <QTimer>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -19,6 +25,7 @@ const QString RecordName = QStringLiteral("QVORA.ini");
 void TfrmMainForm::StartWatchers()
 {
     FDirectoryWatch = new TDirectoryWatch();
+    FDirectoryWatch->setOnError([this](TDirectoryWatch *, const QvoraError &) { ModsFolderGone(); });
     FDirectoryWatch->setOnNotify([this](TDirectoryWatch *sender, TWatchAction action,
                                         const QString &name) { WatcherNotify(sender, action, name); });
     FDirectoryWatch->setWatchSubTree(false);
@@ -32,12 +39,59 @@ void TfrmMainForm::StartWatchers()
     // The record is replaced by a rename (programs) or written in place (editors); nothing
     // else of the folder's files reaches the window.
     FRecordWatch = new TDirectoryWatch();
+    FRecordWatch->setOnError([this](TDirectoryWatch *, const QvoraError &) { ModsFolderGone(); });
     FRecordWatch->setOnNotify([this](TDirectoryWatch *, TWatchAction, const QString &) { RecordWatcherNotify(); });
     FRecordWatch->setWatchSubTree(false);
     FRecordWatch->setWatchOptions(TWatchOptions{woFileName, woSize, woLastWrite});
     FRecordWatch->setWatchNames({RecordName});
     FRecordWatch->setDirectory(ModFolders.Mods);
     FRecordWatch->Start();
+}
+
+void TfrmMainForm::StopWatchers()
+{
+    for (TDirectoryWatch *&watch : {std::ref(FDirectoryWatch), std::ref(FRecordWatch)}) {
+        if (!watch)
+            continue;
+        watch->Stop();
+        // Its error may be on its way out of it: deleted once that has returned.
+        watch->deleteLater();
+        watch = nullptr;
+    }
+}
+
+void TfrmMainForm::ModsFolderGone()
+{
+    // Both watches end with the folder: one message for them.
+    if (FModsFolderGone || FClosed)
+        return;
+    FModsFolderGone = true;
+    StopWatchers();
+    ShowLists({});
+    FDialogs->MessageBox(this,
+                         FormatMessage(LookupMessage("The mods folder \"%s\" is gone (deleted, moved or renamed). "
+                                                     "The lists stay empty until a folder of that name is there "
+                                                     "again.",
+                                                     "strModsFolderGone"),
+                                       {ModFolders.Mods.chopped(1)}),
+                         QApplication::applicationName(), TDialogs::btOk, TDialogs::icWarning);
+    WaitForModsFolder();
+}
+
+void TfrmMainForm::WaitForModsFolder()
+{
+    // Nothing can be watched until the folder is back: it is looked for now and then.
+    QTimer::singleShot(ModsFolderLookMs, this, [this] {
+        if (FClosed)
+            return;
+        if (!fileops::folderExists(ModFolders.Mods)) {
+            WaitForModsFolder();
+            return;
+        }
+        FModsFolderGone = false;
+        StartWatchers();
+        ModsChanged();
+    });
 }
 
 void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)

@@ -27,14 +27,19 @@ TGameSession::~TGameSession()
     delete FJobs;
 }
 
-void TGameSession::Prepare(const TModFolders &folders)
+void TGameSession::MakeStores() const
 {
-    FFolders = folders;
     if (!fileops::folderExists(FFolders.Backup))
         fileops::makePath(FFolders.Backup);
     fileattr::setHidden(FFolders.Backup);
     QDir().mkdir(FFolders.Logs);
     fileattr::setHidden(FFolders.Logs);
+}
+
+void TGameSession::Prepare(const TModFolders &folders)
+{
+    FFolders = folders;
+    MakeStores();
     auto lock = std::make_unique<TWriterLock>(FFolders);
     // An enable or disable that a crash, a kill or a power cut interrupted is put right before
     // anything reads the lists, so they show what is really on disk.
@@ -110,6 +115,10 @@ void TGameSession::SubmitModJob(const TModWork &work, const TResult &done)
             TJobEngineProgress progress(
                 context, [this](const QString &text) { FQuestions.Notice(text); },
                 [this] { return FEndRequested && FEndRequested(); });
+            // The mods folder may have been deleted and made again since the start: its stores
+            // are made again as a start makes them. A mods folder that is gone stays gone.
+            if (fileops::folderExists(FFolders.Mods))
+                MakeStores();
             const TModTransaction *current = nullptr;
             TModTransaction transaction(*FWriterLock, FFolders, progress, ModQuestions(context, current));
             current = &transaction;

@@ -78,6 +78,8 @@ public:
     bool Ending() const { return FEnding; }
 
 private:
+    // The backup store and the install-log folder in the mods folder, hidden.
+    void MakeStores() const;
     TModQuestions ModQuestions(const TJobContext &context, const TModTransaction *const &transaction);
     void TellError(const TJobContext &context, const QString &error);
     // Called by a job after each mod: ListsChanged, a few times a second at most.
