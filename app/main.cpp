@@ -26,6 +26,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -123,12 +124,26 @@ int main(int argc, char **argv)
         return code;
     }
 
-    // Caught from here on: the command line's job may start while the window is being built.
+    // SIGTERM and SIGINT close the main window as its close button does. Before the window
+    // exists only a question can be open (the first-run window): nothing is under way then, and
+    // the program ends at once, leaving the game folder as it was.
     TfrmMainForm *mainForm = nullptr;
     const TermSignals termSignals([&mainForm] {
-        if (mainForm)
+        if (mainForm) {
             mainForm->close();
+            return;
+        }
+        if (!QApplication::activeModalWidget())
+            return;
+        try {
+            ReleaseInstance();
+        } catch (const QvoraError &e) {
+            PrintError(e.message());
+        }
+        std::fflush(nullptr);
+        std::_Exit(0);
     });
+
     mainForm = new TfrmMainForm(nullptr, args);
     mainForm->SetTermSignals(&termSignals);
     frmFind = new TfrmFind(mainForm);

@@ -5,6 +5,7 @@
 #include "support/tree.h"
 
 #include "platform/ini.h"
+#include "platform/instancerecord.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,6 +89,8 @@ private slots:
     void loadLargeProfile();
     void secondProgramDuringABigEnable();
     void commandWithoutAnyDisplay();
+    void signalEndsTheFirstRunQuestion_data();
+    void signalEndsTheFirstRunQuestion();
     void startsAtOnceLoseNoCommand_data();
     void startsAtOnceLoseNoCommand();
 };
@@ -362,6 +365,38 @@ void TestCommandLine::commandWithoutAnyDisplay()
     const TQvoraRun run = RunQvora(g.game, {"/e", "ModC"}, options);
     QCOMPARE(run.ExitCode, 1);
     QVERIFY2(run.Err.contains("no display found"), run.Err.constData());
+}
+
+void TestCommandLine::signalEndsTheFirstRunQuestion_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// SIGTERM (a logout) and SIGINT (Ctrl+C) while the first-run window asks for the mods folder's
+// name end the program, and nothing is made in the game folder. The "minimal" platform shows
+// windows without a screen, so the question waits as it would on a desktop.
+void TestCommandLine::signalEndsTheFirstRunQuestion()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString game = dir.path() + "/";
+    QProcess p;
+    PrepareQvora(p, game, {{"QT_QPA_PLATFORM", "minimal"}});
+    p.start(QvoraExe(), {});
+    QVERIFY(p.waitForStarted());
+    // The instance listens before it asks.
+    const QString socket = instancerecord::socketPath(instancerecord::blockName(QvoraExe(), game));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
+    ::kill(p.processId(), signal);
+    const bool ended = p.waitForFinished(10000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    QVERIFY(ended);
+    QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestCommandLine::startsAtOnceLoseNoCommand_data()
