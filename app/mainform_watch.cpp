@@ -15,13 +15,6 @@
 #include <functional>
 #include <utility>
 
-namespace {
-
-// The record's name in the mods folder (engine/activationrecord.cpp).
-const QString RecordName = QStringLiteral("QVORA.ini");
-
-} // namespace
-
 void TfrmMainForm::StartWatchers()
 {
     FDirectoryWatch = new TDirectoryWatch();
@@ -43,7 +36,7 @@ void TfrmMainForm::StartWatchers()
     FRecordWatch->setOnNotify([this](TDirectoryWatch *, TWatchAction, const QString &) { RecordWatcherNotify(); });
     FRecordWatch->setWatchSubTree(false);
     FRecordWatch->setWatchOptions(TWatchOptions{woFileName, woSize, woLastWrite});
-    FRecordWatch->setWatchNames({RecordName});
+    FRecordWatch->setWatchNames({TModFolders::ActivationRecordOf(QString())});
     FRecordWatch->setDirectory(ModFolders.Mods);
     FRecordWatch->Start();
 }
