@@ -186,6 +186,9 @@ int TModTransaction::EnableNamed(const QStringList &names, bool suppressWarning)
 {
     int enabled = 0;
     for (const QString &name : names) {
+        // Asked to end: the mods done so far stay done, the others are not begun.
+        if (FProgress.Interrupted())
+            break;
         const QString modName = FindAvailable(name);
         if (modName.isEmpty())
             continue;
@@ -274,7 +277,7 @@ int TModTransaction::DisableNamed(const QStringList &names)
     for (const QString &name : names)
         keys.insert(name.toCaseFolded());
     int disabled = 0;
-    for (qsizetype i = FLists.Activated.size() - 1; i >= 0; --i)
+    for (qsizetype i = FLists.Activated.size() - 1; i >= 0 && !FProgress.Interrupted(); --i)
         if (i < FLists.Activated.size() && keys.contains(FLists.Activated.at(i).toCaseFolded()) && DisableGoingOn(i))
             ++disabled;
     return disabled;
@@ -283,7 +286,8 @@ int TModTransaction::DisableNamed(const QStringList &names)
 int TModTransaction::DisableFrom(int keep)
 {
     int disabled = 0;
-    for (qsizetype i = FLists.Activated.size() - 1; i >= keep; --i)
+    // A disable under way finishes its mod; asked to end, the run stops before the next one.
+    for (qsizetype i = FLists.Activated.size() - 1; i >= keep && !FProgress.Interrupted(); --i)
         if (i < FLists.Activated.size() && DisableGoingOn(i))
             ++disabled;
     return disabled;

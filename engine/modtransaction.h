@@ -81,7 +81,8 @@ public:
     // whose install log is refused (it stays activated). The number disabled.
     int DisableNamed(const QStringList &names);
     // Disables every activated mod after the first keep ones, later-activated first, as
-    // DisableNamed goes past a refused one.
+    // DisableNamed goes past a refused one. These runs stop between mods once the progress
+    // says the command is interrupted (cancelled, or the program asked to end).
     int DisableFrom(int keep);
     // Puts what the command wrote on the disk, then writes the record and removes the
     // command's journal. Raises QvoraError when either fails (the commit list and the journal

@@ -86,6 +86,11 @@ TModQuestions TGameSession::ModQuestions(const TJobContext &context, const TModT
     return questions;
 }
 
+bool TGameSession::Stopping(const TJobContext &context) const
+{
+    return context.Cancelled() || (FEndRequested && FEndRequested());
+}
+
 void TGameSession::TellError(const TJobContext &context, const QString &error)
 {
     context.Ask([&] {
@@ -141,7 +146,7 @@ void TGameSession::EnableMods(const QStringList &names, bool suppressWarning, co
     SubmitModJob(
         [this, names, suppressWarning](TModTransaction &transaction, const TJobContext &context) {
             int enabled = 0;
-            for (qsizetype i = 0; i < names.size(); ++i) {
+            for (qsizetype i = 0; i < names.size() && !Stopping(context); ++i) {
                 try {
                     if (transaction.Enable(names.at(i), suppressWarning))
                         ++enabled;
@@ -197,7 +202,7 @@ void TGameSession::LoadProfile(const QString &path, bool fromCommandLine, const 
             transaction.DisableFrom(k);
             // A line with nothing available to activate (repeated, hidden, reserved) is skipped;
             // a mod that is refused is named, and the later ones are enabled all the same.
-            for (int i = k; i < lines.size(); ++i) {
+            for (int i = k; i < lines.size() && !Stopping(context); ++i) {
                 const QString modName = transaction.FindAvailable(lines.at(i));
                 if (modName.isEmpty())
                     continue;

@@ -82,6 +82,8 @@ private:
     void MakeStores() const;
     TModQuestions ModQuestions(const TJobContext &context, const TModTransaction *const &transaction);
     void TellError(const TJobContext &context, const QString &error);
+    // A job of several mods stops between them once cancelled or the program is asked to end.
+    bool Stopping(const TJobContext &context) const;
     // Called by a job after each mod: ListsChanged, a few times a second at most.
     void FollowLists(const TModTransaction &transaction, const TJobContext &context);
 

@@ -21,6 +21,7 @@ private slots:
     void snapshotCancelLeavesTheJobAheadAlone();
     void checkBehindAJobWhenTheWindowCloses();
     void tasksMenuCheckRunsAfterTheJob();
+    void closeStopsDisableAllBetweenMods();
 };
 
 void TestJobsWindow::commandWaitsBehindRunningWork_data()
@@ -213,6 +214,27 @@ void TestJobsWindow::tasksMenuCheckRunsAfterTheJob()
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QVERIFY2(fx.dialogs.shown.first().text.endsWith("0 problem(s)."), qPrintable(fx.dialogs.shown.first().text));
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
+}
+
+// Asked to close (SIGTERM closes the window so) during a disable of all mods: the mod under
+// way is finished, the others stay activated.
+void TestJobsWindow::closeStopsDisableAllBetweenMods()
+{
+    TGameFixture fx;
+    for (const char *name : {"A", "B", "C", "D"})
+        fx.AddMod(name, {QString(name) + ".txt"});
+    // D's install log is gone: its disable asks, which is the moment the window is closed.
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=1\r\nB=2\r\nC=3\r\nD=4\r\n");
+    TfrmMainForm *f = fx.Open();
+    fx.dialogs.answers << TDialogs::anYes;
+    fx.dialogs.onMessage = [&] { f->close(); };
+    std::optional<int> remaining;
+    f->DisableAll([&](int value) { remaining = value; });
+    AwaitJobs(f);
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QVERIFY(fx.dialogs.shown.first().text.contains("\"D\""));
+    QCOMPARE(TActivationRecord(fx.mods).ActivatedInOrder(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(remaining, std::optional<int>(3));
 }
 
 QTEST_MAIN(TestJobsWindow)
