@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     mainForm->SetTermSignals(&termSignals);
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
-    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Jobs(), mainForm);
+    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Session(), mainForm);
     frmAbout = new TfrmAbout(mainForm->Dialogs(), mainForm);
 
     if (LanguageFile)

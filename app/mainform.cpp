@@ -45,7 +45,6 @@
 
 #include <utility>
 
-TModFolders ModFolders;
 TfrmMainForm *frmMainForm = nullptr;
 
 TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
@@ -100,8 +99,7 @@ void TfrmMainForm::PrepareGameFolder()
 {
     try {
         const QString game = paths::withTrailingSlash(QDir::currentPath());
-        ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
-        FSession->Prepare(ModFolders);
+        FSession->Prepare(TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game)));
     } catch (const QvoraError &e) {
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
                              TDialogs::icError);
@@ -115,10 +113,10 @@ void TfrmMainForm::FormCreate()
     // The game folder could not be set up (said already): the window shows that and ends.
     if (!FSession->Ready())
         return;
-    lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
+    lblAppPath->setText("[" + Folders().Mods.chopped(1) + "]");
     lblAppPath->adjustSize();
     RestoreGeometry();
-    TGameSettings(ModFolders.Game).SetProgramPath(QCoreApplication::applicationFilePath());
+    TGameSettings(Folders().Game).SetProgramPath(QCoreApplication::applicationFilePath());
     // A script's command line without a screen closes the window as soon as it is done: no one
     // sees the lists, no question can wait for an answer, and ending a watch holds the exit up
     // for the system's grace period (about 10 ms).
@@ -169,7 +167,7 @@ void TfrmMainForm::InstallForwardedCommandHook()
 
 void TfrmMainForm::RestoreGeometry()
 {
-    const TGameSettings::TWindowPlace place = TGameSettings(ModFolders.Game).MainWindowPlace();
+    const TGameSettings::TWindowPlace place = TGameSettings(Folders().Game).MainWindowPlace();
     if (place.Maximized) {
         setWindowState(Qt::WindowMaximized);
         return;
@@ -190,7 +188,7 @@ void TfrmMainForm::SaveGeometry()
 {
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized |
                                            Qt::WindowFullScreen));
-    TGameSettings(ModFolders.Game).SetMainWindowPlace(normal, QRect(x(), y(), width(), height()));
+    TGameSettings(Folders().Game).SetMainWindowPlace(normal, QRect(x(), y(), width(), height()));
 }
 
 void TfrmMainForm::showEvent(QShowEvent *event)

@@ -37,9 +37,6 @@ class TJobContext;
 class TJobRunner;
 class TShellUi;
 
-// The four folders, set once by the main window's creation and read everywhere.
-extern TModFolders ModFolders;
-
 // A label that acts as a link: blue, underlined, hand cursor, clickable.
 class TLinkLabel : public QLabel {
     Q_OBJECT
@@ -151,6 +148,8 @@ public:
     // The game session below the window, and its runner that carries out the window's actions
     // and the commands, one at a time.
     TGameSession &Session() { return *FSession; }
+    // The game folder's folders, as the session was prepared with them.
+    const TModFolders &Folders() const { return FSession->Folders(); }
     TJobRunner &Jobs() { return *FJobs; }
     void SetHyperlinkFont(QLabel *TheLabel);
     void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);

@@ -267,20 +267,20 @@ void TfrmMainForm::CreateTasksMenu()
     QAction *pumAddToMenu = addItem(puTasks, "pumAddToMenu", "Add this game to the menu");
     QAction *pumRemoveFromMenu = addItem(puTasks, "pumRemoveFromMenu", "Remove this game from the menu");
     connect(puTasks, &QMenu::aboutToShow, this, [=] {
-        const bool present = HasGameMenuEntry(ModFolders.Game);
+        const bool present = HasGameMenuEntry(Folders().Game);
         pumAddToMenu->setEnabled(!present);
         pumRemoveFromMenu->setEnabled(present);
     });
     connect(pumAddToMenu, &QAction::triggered, this, [this] {
         const QString path =
-            AddGameMenuEntry(ModFolders.Game, GameMenuProgram(QCoreApplication::applicationFilePath()));
+            AddGameMenuEntry(Folders().Game, GameMenuProgram(QCoreApplication::applicationFilePath()));
         FDialogs->MessageBox(this,
                              FormatMessage(LookupMessage("The desktop's menu now starts QVORA in this game "
                                                          "folder (\"%s\").", "strMenuEntryAdded"),
                                            {path}),
                              QApplication::applicationName(), TDialogs::btOk, TDialogs::icInformation);
     });
-    connect(pumRemoveFromMenu, &QAction::triggered, this, [] { RemoveGameMenuEntry(ModFolders.Game); });
+    connect(pumRemoveFromMenu, &QAction::triggered, this, [this] { RemoveGameMenuEntry(Folders().Game); });
 }
 
 void TfrmMainForm::CreateProfileDialogs()

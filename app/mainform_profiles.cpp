@@ -80,7 +80,7 @@ void TfrmMainForm::pumsToClpbrdClick()
 
 void TfrmMainForm::pumsToFileClick()
 {
-    const QString file = ModFolders.Mods + "Activated mods list.txt";
+    const QString file = Folders().Mods + "Activated mods list.txt";
     QStringList lines = ExportText().split("\r\n");
     lines.removeLast(); // the text ends with a line end
     textfile::writeLines(file, lines);

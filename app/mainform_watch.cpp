@@ -26,7 +26,7 @@ void TfrmMainForm::StartWatchers()
     // replaced through a temporary file and a rename, which must not rebuild the lists (and
     // drop the user's selection) after every enable or disable.
     FDirectoryWatch->setWatchOptions(TWatchOptions{woDirName});
-    FDirectoryWatch->setDirectory(ModFolders.Mods);
+    FDirectoryWatch->setDirectory(Folders().Mods);
     FDirectoryWatch->Start();
 
     // The record is replaced by a rename (programs) or written in place (editors); nothing
@@ -37,7 +37,7 @@ void TfrmMainForm::StartWatchers()
     FRecordWatch->setWatchSubTree(false);
     FRecordWatch->setWatchOptions(TWatchOptions{woFileName, woSize, woLastWrite});
     FRecordWatch->setWatchNames({TModFolders::ActivationRecordOf(QString())});
-    FRecordWatch->setDirectory(ModFolders.Mods);
+    FRecordWatch->setDirectory(Folders().Mods);
     FRecordWatch->Start();
 }
 
@@ -66,7 +66,7 @@ void TfrmMainForm::ModsFolderGone()
                                                      "The lists stay empty until a folder of that name is there "
                                                      "again.",
                                                      "strModsFolderGone"),
-                                       {ModFolders.Mods.chopped(1)}),
+                                       {Folders().Mods.chopped(1)}),
                          QApplication::applicationName(), TDialogs::btOk, TDialogs::icWarning);
     WaitForModsFolder();
 }
@@ -77,7 +77,7 @@ void TfrmMainForm::WaitForModsFolder()
     QTimer::singleShot(ModsFolderLookMs, this, [this] {
         if (FClosed)
             return;
-        if (!fileops::folderExists(ModFolders.Mods)) {
+        if (!fileops::folderExists(Folders().Mods)) {
             WaitForModsFolder();
             return;
         }
@@ -141,10 +141,10 @@ void TfrmMainForm::CheckRecord()
     try {
         // The window's own jobs wrote what the lists were read with after them.
         TRecordState record = FRecord;
-        if (!record.Reread(ModFolders.Mods))
+        if (!record.Reread(Folders().Mods))
             return;
         ++FRecordReadings;
-        const TModLists lists = ReadModLists(ModFolders);
+        const TModLists lists = ReadModLists(Folders());
         // Only the colours changed: the lists, their selection and an edit in place stay.
         if (lists.Activated == ActivatedCaptions()) {
             FRecord = std::move(record);

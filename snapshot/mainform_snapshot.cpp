@@ -88,7 +88,7 @@ QString UnreadableReport(const TSnapshotReport &report)
 void TfrmMainForm::pumSnapshotClick()
 {
     const QString title = LookupMessage("Generate snapshot", "strReplaceSnapshotTitle");
-    if (QFileInfo::exists(SnapshotPath(ModFolders)) &&
+    if (QFileInfo::exists(SnapshotPath(Folders())) &&
         FDialogs->MessageBox(this, LookupMessage("A snapshot already exists. Are you sure you want to replace it?",
                                                  "strReplaceSnapshot"),
                              title, TDialogs::btYesNo, TDialogs::icNone) != TDialogs::anYes)
@@ -110,7 +110,7 @@ void TfrmMainForm::pumSnapshotClick()
 
     auto report = std::make_shared<TSnapshotReport>();
     *job = FJobs->Submit(
-        [folders = ModFolders, report](const TJobContext &context) {
+        [folders = Folders(), report](const TJobContext &context) {
             std::atomic<qsizetype> total{0};
             context.Progress(0, 0);
             *report = WriteSnapshot(folders, context.CancelFlag(),
@@ -152,7 +152,7 @@ void TfrmMainForm::pumSnapshotClick()
 void TfrmMainForm::pumCompareClick()
 {
     if (!frmCompare)
-        frmCompare = new TfrmCompare(*FDialogs, *FJobs, this);
+        frmCompare = new TfrmCompare(*FDialogs, *FSession, this);
     frmCompare->move(geometry().center() - frmCompare->rect().center());
     frmCompare->exec();
 }
