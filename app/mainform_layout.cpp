@@ -266,7 +266,7 @@ void TfrmMainForm::CreateTasksMenu()
     // A menu entry that starts QVORA in this game folder (library/menuentry.h).
     QAction *pumAddToMenu = addItem(puTasks, "pumAddToMenu", "Add this game to the menu");
     QAction *pumRemoveFromMenu = addItem(puTasks, "pumRemoveFromMenu", "Remove this game from the menu");
-    connect(puTasks, &QMenu::aboutToShow, this, [=] {
+    connect(puTasks, &QMenu::aboutToShow, this, [this, pumAddToMenu, pumRemoveFromMenu] {
         const bool present = HasGameMenuEntry(Folders().Game);
         pumAddToMenu->setEnabled(!present);
         pumRemoveFromMenu->setEnabled(present);
