@@ -93,7 +93,7 @@ crash-long: build
 
 bench: deps $(BUILD)/build.ninja
 	$(call install_missing,$(BENCH_PACKAGES))
-	cmake --build $(BUILD) -j$$(nproc) --target qvora $$(cd bench && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$$//')
+	cmake --build $(BUILD) -j$$(nproc) --target qvora $$(cd bench && ls bench_*.cpp 2>/dev/null | sed 's/\.cpp$$//') minimal_coreapp
 
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 #include <QtEndian>
 
 #include <memory>
@@ -26,6 +27,8 @@ constexpr int ConnectTimeoutMs = 2000;
 // The reply's first word (1, handled) is therefore sent as the command is taken, its second
 // (the result) when the command has been carried out.
 constexpr int TakeTimeoutMs = 5000;
+// How long a start waits for an instance that is ending to let go of the record.
+constexpr int HandoverTimeoutMs = 30000;
 constexpr qsizetype FrameHeaderSize = 8;
 constexpr qsizetype ReplySize = 8;
 // Far above any command line the system can pass; refuses a peer that announces gigabytes.
@@ -71,6 +74,11 @@ void answer(QLocalSocket *socket, const TCopyDataReply &reply, bool taken = fals
     if (!taken)
         appendLe32(bytes, reply.handled);
     appendLe32(bytes, quint32(reply.result));
+    if (!reply.messages.isEmpty()) {
+        const QByteArray text = reply.messages.toUtf8();
+        appendLe32(bytes, quint32(text.size()));
+        bytes += text;
+    }
     socket->write(bytes);
     socket->flush();
     socket->disconnectFromServer();
@@ -155,6 +163,20 @@ void startListening(const QString &socketPath)
     instanceState().server = server.release();
 }
 
+// Waits until the instance instanceId no longer holds the record name: it has released it
+// (or ended without doing so), or another start has claimed it meanwhile.
+void waitForRecordRelease(const QString &name, quint32 instanceId, const QDeadlineTimer &deadline)
+{
+    while (!deadline.hasExpired()) {
+        {
+            const InstanceRecord record(name);
+            if (record.count() <= 0 || record.id() != instanceId || !instancerecord::processAlive(instanceId))
+                return;
+        }
+        QThread::msleep(10);
+    }
+}
+
 } // namespace
 
 void PrepareRuntimeFolder()
@@ -169,37 +191,56 @@ bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
     TInstanceState &state = instanceState();
     const QString name = instancerecord::blockName(exePath, gameFolder);
     const QString socketPath = instancerecord::socketPath(name);
-    auto record = std::make_unique<InstanceRecord>(name);
-    const bool running = record->count() > 0 && instancerecord::processAlive(record->id());
-    if (running && limit <= record->count()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(ConnectTimeoutMs)) {
-            // Other starts may go on while the running instance carries the command out.
-            record.reset();
-            state.registered = false;
-            QString failure;
-            if (!SendParamsToInstance(socket, args, forwardedResult, failure)) {
+    // An instance on its way out takes no command: this start waits for it to end and then
+    // becomes the instance itself, so no command is lost between two starts.
+    const QDeadlineTimer handover(HandoverTimeoutMs);
+    for (;;) {
+        auto record = std::make_unique<InstanceRecord>(name);
+        const bool running = record->count() > 0 && instancerecord::processAlive(record->id());
+        if (running && limit <= record->count()) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            if (socket.waitForConnected(ConnectTimeoutMs)) {
+                const quint32 instanceId = record->id();
+                // Other starts may go on while the running instance carries the command out.
+                record.reset();
+                state.registered = false;
+                QString failure;
+                bool declined = false;
+                QString messages;
+                const bool answered = SendParamsToInstance(socket, args, forwardedResult, failure, &declined, &messages);
+                // What the command said reaches this start's standard error too.
+                if (!messages.isEmpty())
+                    for (const QString &message : messages.split(u'\n'))
+                        PrintError(message);
+                if (answered)
+                    return true;
+                if (declined && !handover.hasExpired()) {
+                    waitForRecordRelease(name, instanceId, handover);
+                    continue;
+                }
                 forwardedResult = -1;
-                PrintError(QStringLiteral("The running instance did not carry out the command line: %1")
-                               .arg(failure));
+                PrintError(QStringLiteral("The running instance did not carry out the command line: %1").arg(failure));
+                return true;
             }
-            return true;
         }
+        // A record whose process is gone or whose socket does not answer counts as absent.
+        const bool joins = running && limit > record->count();
+        record->setId(quint32(instancerecord::currentProcessId()));
+        record->setCount(joins ? record->count() + 1 : 1);
+        state.blockName = name;
+        state.registered = true;
+        // Listening while the record is still locked: nobody can find it without the socket.
+        startListening(socketPath);
+        return false;
     }
-    // A record whose process is gone or whose socket does not answer counts as absent.
-    const bool joins = running && limit > record->count();
-    record->setId(quint32(instancerecord::currentProcessId()));
-    record->setCount(joins ? record->count() + 1 : 1);
-    state.blockName = name;
-    state.registered = true;
-    // Listening while the record is still locked: nobody can find it without the socket.
-    startListening(socketPath);
-    return false;
 }
 
-bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure)
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure,
+                          bool *declined, QString *messages)
 {
+    if (declined)
+        *declined = false;
     const QByteArray block = EncodeForwardedParams(args);
     QByteArray frame;
     appendLe32(frame, ForwardedParamsMagic);
@@ -225,11 +266,20 @@ bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &re
         return true;
     };
     if (!readUpTo(4, takeDeadline)) {
-        failure = socket.error() == QLocalSocket::SocketTimeoutError
-                      ? QStringLiteral("it did not take the command within %1 seconds, so it seems to "
-                                       "hang; nothing was done")
-                            .arg(TakeTimeoutMs / 1000)
-                      : socket.errorString();
+        const bool hangs = socket.error() == QLocalSocket::SocketTimeoutError;
+        failure = hangs ? QStringLiteral("it did not take the command within %1 seconds, so it seems to "
+                                         "hang; nothing was done")
+                              .arg(TakeTimeoutMs / 1000)
+                        : socket.errorString();
+        // Closed without taking it: the instance is ending.
+        if (declined && !hangs)
+            *declined = true;
+        return false;
+    }
+    if (readLe32(reply, 0) != 1) {
+        failure = QStringLiteral("it is ending and took no command; nothing was done");
+        if (declined)
+            *declined = true;
         return false;
     }
     if (!readUpTo(ReplySize, QDeadlineTimer::Forever)) {
@@ -237,7 +287,20 @@ bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &re
         return false;
     }
     result = qint32(readLe32(reply, 4));
-    return readLe32(reply, 0) == 1;
+    // Then what the command said, if anything: the instance ends the connection after it.
+    if (messages) {
+        const QDeadlineTimer messagesDeadline(TakeTimeoutMs);
+        QByteArray rest = socket.readAll();
+        while (socket.state() == QLocalSocket::ConnectedState && !messagesDeadline.hasExpired() &&
+               socket.waitForReadyRead(int(messagesDeadline.remainingTime())))
+            rest += socket.readAll();
+        rest += socket.readAll();
+        if (rest.size() >= 4) {
+            const quint32 size = readLe32(rest, 0);
+            *messages = QString::fromUtf8(rest.mid(4, qMin<qsizetype>(size, rest.size() - 4)));
+        }
+    }
+    return true;
 }
 
 void ReleaseInstance()
@@ -264,8 +327,8 @@ void InstallCopyDataHook(std::function<void()> raiseWindow,
 {
     InstallCopyDataHook(std::move(raiseWindow),
                         TForwardedParams([processParams = std::move(processParams)](
-                                             const QStringList &params, const std::function<void(int)> &done) {
-                            done(processParams(params));
+                                             const QStringList &params, const TForwardedDone &done) {
+                            done(processParams(params), QString());
                         }));
 }
 
@@ -305,11 +368,11 @@ void CopyDataHook(const TCopyData &message, const std::function<void(const TCopy
     if (raiseWindow)
         raiseWindow();
     if (kind == fkRaiseOnly) {
-        answered({1, -1});
+        answered({1, -1, {}});
         return;
     }
     try {
-        processParams(params, [answered](int result) { answered({1, result}); });
+        processParams(params, [answered](int result, const QString &messages) { answered({1, result, messages}); });
     } catch (const std::exception &error) {
         PrintError(QString::fromUtf8(error.what()));
         answered({});

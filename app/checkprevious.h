@@ -17,7 +17,9 @@ inline constexpr quint32 ForwardedParamsMagic = 0xDE1F1DABu;
 // A forwarded command line as it travels: the identifying number, the size of the string
 // block in bytes, and the block (UTF-16 LE strings, each ending in NUL, an empty one last).
 // On the socket it is framed as u32 dwData, u32 cbData (little-endian), then cbData bytes;
-// the answer is u32 handled (1 or 0) and i32 result.
+// the answer is u32 handled (1 or 0) and i32 result, then, when the command said anything
+// (errors, warnings, findings), u32 size and that many bytes of UTF-8 text, one message a line,
+// for the sender's standard error.
 struct TCopyData {
     quint32 dwData = 0;
     quint32 cbData = 0;
@@ -27,6 +29,7 @@ struct TCopyData {
 struct TCopyDataReply {
     quint32 handled = 0;
     qint32 result = -1;
+    QString messages; // what the command said, one message a line
 };
 
 enum TForwardKind {
@@ -46,22 +49,29 @@ void PrepareRuntimeFolder();
 // answer. Otherwise (true) the running instance is asked to raise its window and to carry
 // out args; forwardedResult is its result (-1 when it could not answer, reported on
 // standard error), and this process must print it when args are not empty and end
-// without creating windows. Raises QvoraError when the instance record is unusable.
+// without creating windows. An instance that is ending declines the command: this start then
+// waits for it to let go of the record and claims again. Raises QvoraError when the instance
+// record is unusable.
 bool ClaimInstance(const QString &exePath, const QString &gameFolder, int limit,
                    const QStringList &args, int &forwardedResult);
 // Sends args over a connected socket. The running instance must take them within a few
 // seconds (one that does not is stuck: false, with failure saying so); then this waits, as
 // long as the work takes, until it has carried them out. True when it answered 1; result
-// holds its result; failure says what went wrong otherwise.
-bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure);
+// holds its result and messages what the command said (one message a line); failure says what
+// went wrong otherwise, and declined (when given) is set when the instance closed the
+// connection or answered 0 without taking the command: nothing was carried out, as by an
+// instance that is ending.
+bool SendParamsToInstance(QLocalSocket &socket, const QStringList &args, int &result, QString &failure,
+                          bool *declined = nullptr, QString *messages = nullptr);
 // At process exit: lowers the instance count when this process is registered, removes the
 // record when the count reaches 0, and stops receiving command lines. Raises QvoraError
 // when the record cannot be opened.
 void ReleaseInstance();
 
 // Carries out a forwarded command line, at once or later (behind work under way), and then
-// calls done with its result, on the same thread.
-using TForwardedParams = std::function<void(const QStringList &, const std::function<void(int)> &done)>;
+// calls done with its result and what it said (one message a line), on the same thread.
+using TForwardedDone = std::function<void(int result, const QString &messages)>;
+using TForwardedParams = std::function<void(const QStringList &, const TForwardedDone &done)>;
 
 // Until a hook is installed, incoming command lines wait. processParams carries out a
 // forwarded command line (the main window reports its result over D-Bus itself, without

@@ -81,3 +81,8 @@ TCommandLine ParseCommandLine(const QStringList &args)
     line.CloseAfterwards = switches.join(QString()).contains(QLatin1String("/x"), Qt::CaseInsensitive);
     return line;
 }
+
+bool NeedsNoWindow(const TCommandLine &line)
+{
+    return !line.Empty && line.CloseAfterwards;
+}

@@ -29,3 +29,7 @@ struct TCommandLine {
 
 // args: without the program's own path.
 TCommandLine ParseCommandLine(const QStringList &args);
+
+// True when the command line needs no window: a command with "/x", whose result is all a
+// script wants (the window is built only for questions that have a screen to be asked on).
+bool NeedsNoWindow(const TCommandLine &line);

@@ -2,6 +2,7 @@
 // the language file, the message loop.
 #include "app/application.h"
 #include "app/checkprevious.h"
+#include "app/commandline.h"
 #include "app/dialogs.h"
 #include "app/gamefolderdialog.h"
 #include "app/mainform.h"
@@ -18,12 +19,15 @@
 #include "library/gamefolders.h"
 #include "platform/paths.h"
 #include "platform/termsignals.h"
+#include "session/headless.h"
 #include "snapshot/compare.h"
 #include "update/about.h"
 
 #include <QDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 int main(int argc, char **argv)
@@ -39,9 +43,17 @@ int main(int argc, char **argv)
     case TInfoRequest::None:
         break;
     }
+    const bool noDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // A command line that closes afterwards ("/x") with no screen to show a window on runs the
+    // game session alone: no widget is built.
+    QStringList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    const bool withoutWindow = NeedsNoWindow(ParseCommandLine(rawArgs)) &&
+                               (noDisplay || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"));
     // Qt aborts obscurely without a display; say what to do instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (noDisplay && !withoutWindow) {
         PrintError("no display found; start it from a desktop session, under xvfb-run, or with "
                    "QT_QPA_PLATFORM=offscreen for scripted command lines.");
         return 1;
@@ -52,9 +64,13 @@ int main(int argc, char **argv)
         PrintError(e.message());
         return 1;
     }
-    TApplication app(argc, argv);
-    QApplication::setApplicationName("Modvane");
-    const QStringList args = QApplication::arguments().mid(1);
+    std::unique_ptr<QCoreApplication> application;
+    if (withoutWindow)
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        application = std::make_unique<TApplication>(argc, argv);
+    QCoreApplication::setApplicationName("Modvane");
+    const QStringList args = QCoreApplication::arguments().mid(1);
     LanguageFile = OpenLanguageFile(ChooseLanguageFile(
         paths::withTrailingSlash(QCoreApplication::applicationDirPath()), MessagesLocale()));
 
@@ -67,7 +83,7 @@ int main(int argc, char **argv)
             PrintCommandResult(-1);
             return 1;
         }
-        if (IsHeadless()) {
+        if (withoutWindow || IsHeadless()) {
             PrintError(OutsideGameFolderRule(startFolder) + " " +
                        LookupMessage("There is no screen to ask for the game folder on.", "strNoScreenForGameFolder"));
             return 1;
@@ -98,17 +114,41 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Caught from here on: the command line's job may start while the window is being built.
+    if (withoutWindow) {
+        const int code = RunWithoutWindow(game, ParseCommandLine(args));
+        try {
+            ReleaseInstance();
+        } catch (const QvoraError &e) {
+            PrintError(e.message());
+        }
+        return code;
+    }
+
+    // SIGTERM and SIGINT close the main window as its close button does. Before the window
+    // exists only a question can be open (the first-run window): nothing is under way then, and
+    // the program ends at once, leaving the game folder as it was.
     TfrmMainForm *mainForm = nullptr;
     const TermSignals termSignals([&mainForm] {
-        if (mainForm)
+        if (mainForm) {
             mainForm->close();
+            return;
+        }
+        if (!QApplication::activeModalWidget())
+            return;
+        try {
+            ReleaseInstance();
+        } catch (const QvoraError &e) {
+            PrintError(e.message());
+        }
+        std::fflush(nullptr);
+        std::_Exit(0);
     });
+
     mainForm = new TfrmMainForm(nullptr, args);
     mainForm->SetTermSignals(&termSignals);
     frmFind = new TfrmFind(mainForm);
     frmMFNm = new TfrmMFNm(game, mainForm);
-    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Jobs(), mainForm);
+    frmCompare = new TfrmCompare(mainForm->Dialogs(), mainForm->Session(), mainForm);
     frmAbout = new TfrmAbout(mainForm->Dialogs(), mainForm);
 
     if (LanguageFile)

@@ -45,7 +45,6 @@
 
 #include <utility>
 
-TModFolders ModFolders;
 TfrmMainForm *frmMainForm = nullptr;
 
 TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
@@ -57,12 +56,17 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
     }
     FDialogs = dialogs;
     frmMainForm = this;
-    FJobs = new TJobRunner(this);
-    // The game folder first: a command line that is all one job then runs on the runner's
-    // thread while this one builds the window (it sees the window only through its end,
-    // which runs on this thread once the window is shown).
+    FSession = new TGameSession(*this, this);
+    FJobs = &FSession->Jobs();
+    FSession->SetEnding([this] {
+        const TermSignals *termSignals = FTermSignals;
+        return termSignals && termSignals->Pending();
+    });
+    // The game folder first: a command line then runs on the runner's thread while this one
+    // builds the window (it sees the window only through its end, which runs on this thread
+    // once the window is shown).
     PrepareGameFolder();
-    if (FWriterLock && RunsAsJob(FCommandLine)) {
+    if (FSession->Ready() && RunsAsJob(FCommandLine)) {
         FCommandStarted = true;
         RunCommandLine(FCommandLine, true);
     }
@@ -82,7 +86,8 @@ TfrmMainForm::TfrmMainForm(TDialogs *dialogs, const QStringList &args)
 TfrmMainForm::~TfrmMainForm()
 {
     // A job still running ends (an enable is put back) before the window it reports to goes.
-    delete FJobs;
+    delete std::exchange(FSession, nullptr);
+    FJobs = nullptr;
     FormDestroy();
     if (frmFilesAltered && frmFilesAltered->parent() == this)
         frmFilesAltered = nullptr;
@@ -94,8 +99,7 @@ void TfrmMainForm::PrepareGameFolder()
 {
     try {
         const QString game = paths::withTrailingSlash(QDir::currentPath());
-        ModFolders = TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game));
-        CreateStores();
+        FSession->Prepare(TModFolders::ForGame(game, ChooseModsFolderName(*FDialogs, this, game)));
     } catch (const QvoraError &e) {
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
                              TDialogs::icError);
@@ -107,12 +111,12 @@ void TfrmMainForm::FormCreate()
     StyleBanner();
     InstallForwardedCommandHook();
     // The game folder could not be set up (said already): the window shows that and ends.
-    if (!FWriterLock)
+    if (!FSession->Ready())
         return;
-    lblAppPath->setText("[" + ModFolders.Mods.chopped(1) + "]");
+    lblAppPath->setText("[" + Folders().Mods.chopped(1) + "]");
     lblAppPath->adjustSize();
     RestoreGeometry();
-    TGameSettings(ModFolders.Game).SetProgramPath(QCoreApplication::applicationFilePath());
+    TGameSettings(Folders().Game).SetProgramPath(QCoreApplication::applicationFilePath());
     // A script's command line without a screen closes the window as soon as it is done: no one
     // sees the lists, no question can wait for an answer, and ending a watch holds the exit up
     // for the system's grace period (about 10 ms).
@@ -156,31 +160,14 @@ void TfrmMainForm::InstallForwardedCommandHook()
             raise();
             activateWindow();
         },
-        TForwardedParams([this](const QStringList &params, const std::function<void(int)> &done) {
-            try {
-                ProcessParams(params, false, done);
-            } catch (const QvoraError &e) {
-                TApplication::ShowError(e.message());
-                done(-1);
-            }
+        TForwardedParams([this](const QStringList &params, const TForwardedDone &done) {
+            FSession->RunForwarded(params, done);
         }));
-}
-
-// The backup store and the install-log folder, hidden.
-void TfrmMainForm::CreateStores()
-{
-    if (!fileops::folderExists(ModFolders.Backup))
-        fileops::makePath(ModFolders.Backup);
-    fileattr::setHidden(ModFolders.Backup);
-    QDir().mkdir(ModFolders.Logs);
-    fileattr::setHidden(ModFolders.Logs);
-    FWriterLock = std::make_unique<TWriterLock>(ModFolders);
-    RecoverAtStart();
 }
 
 void TfrmMainForm::RestoreGeometry()
 {
-    const TGameSettings::TWindowPlace place = TGameSettings(ModFolders.Game).MainWindowPlace();
+    const TGameSettings::TWindowPlace place = TGameSettings(Folders().Game).MainWindowPlace();
     if (place.Maximized) {
         setWindowState(Qt::WindowMaximized);
         return;
@@ -201,7 +188,7 @@ void TfrmMainForm::SaveGeometry()
 {
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized |
                                            Qt::WindowFullScreen));
-    TGameSettings(ModFolders.Game).SetMainWindowPlace(normal, QRect(x(), y(), width(), height()));
+    TGameSettings(Folders().Game).SetMainWindowPlace(normal, QRect(x(), y(), width(), height()));
 }
 
 void TfrmMainForm::showEvent(QShowEvent *event)
@@ -231,7 +218,7 @@ void TfrmMainForm::FormActivate()
     FActivated = true;
     // The game folder could not be set up (its settings file unreadable, say; the message has
     // been shown): nothing here can work, so the program ends instead of running on half made.
-    if (!FWriterLock) {
+    if (!FSession->Ready()) {
         if (!FCommandLine.Empty)
             ReportCommandResult(FCommandLine.Target, -1, true);
         close();
@@ -257,7 +244,7 @@ void TfrmMainForm::closeEvent(QCloseEvent *event)
     // jobs still waiting end unrun) and the window closes when it has ended.
     if (FJobs->Busy()) {
         FCloseWhenIdle = true;
-        FJobs->CancelAll();
+        FSession->End();
         event->ignore();
         return;
     }
@@ -269,8 +256,11 @@ void TfrmMainForm::closeEvent(QCloseEvent *event)
 void TfrmMainForm::FormClose()
 {
     FClosed = true;
+    // Command lines forwarded from now on are declined: the later start waits for this
+    // process to end and becomes the instance.
+    RemoveCopyDataHook();
     try {
-        if (FWriterLock)
+        if (FSession->Ready())
             SaveGeometry();
     } catch (const QvoraError &e) {
         FDialogs->MessageBox(this, e.message(), QApplication::applicationName(), TDialogs::btOk,
@@ -286,10 +276,8 @@ void TfrmMainForm::FormDestroy()
 {
     qApp->removeEventFilter(this);
     RemoveCopyDataHook();
-    delete FDirectoryWatch;
-    FDirectoryWatch = nullptr;
-    delete FRecordWatch;
-    FRecordWatch = nullptr;
+    delete std::exchange(FDirectoryWatch, nullptr);
+    delete std::exchange(FRecordWatch, nullptr);
 }
 
 bool TfrmMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -359,16 +347,7 @@ void TfrmMainForm::ConnectJobs()
     FJobOpen = FJobs->Busy();
 }
 
-// An enable or disable that a crash, a kill or a power cut interrupted is put right before
-// the lists are read, so they show what is really on disk.
-void TfrmMainForm::RecoverAtStart()
-{
-    const QString text = RepairAtStart(*FWriterLock, ModFolders);
-    if (!text.isEmpty())
-        ReportRecovery(text);
-}
-
-void TfrmMainForm::ReportRecovery(const QString &text)
+void TfrmMainForm::Notice(const QString &text)
 {
     // A command line's report goes to standard error; the window tells the user in a message.
     if (!FCommandLine.Empty || IsHeadless()) {

@@ -4,10 +4,12 @@
 #include "app/commandline.h"
 #include "app/lazyfiledialog.h"
 #include "app/mainform_record.h"
+#include "engine/deploycheck.h"
 #include "engine/folders.h"
 #include "engine/modengine.h"
 #include "engine/modtransaction.h"
 #include "engine/writerlock.h"
+#include "session/gamesession.h"
 #include "watch/directorywatch.h"
 
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QContextMenuEvent;
@@ -33,9 +36,6 @@ class TermSignals;
 class TJobContext;
 class TJobRunner;
 class TShellUi;
-
-// The four folders, set once by the main window's creation and read everywhere.
-extern TModFolders ModFolders;
 
 // A label that acts as a link: blue, underlined, hand cursor, clickable.
 class TLinkLabel : public QLabel {
@@ -68,7 +68,9 @@ private:
     TfrmMainForm *FForm;
 };
 
-class TfrmMainForm : public QWidget {
+// The window of a game session: it shows the lists, turns the user's actions into the
+// session's jobs, and answers the session's questions with its dialogs.
+class TfrmMainForm : public QWidget, private TSessionQuestions {
     Q_OBJECT
 public:
     // dialogs answers every question the window asks (message boxes, file dialogs);
@@ -136,13 +138,18 @@ public:
     void ShowModSummaryStatus();
     // Each of these queues a job behind the running ones; done hears its result. The lists are
     // read afresh when it has ended.
-    // Enables the named available mods in order; the first that fails ends the run.
+    // Enables the named available mods in order; one that is refused or fails is named, and
+    // the others go on. The lists follow each mod.
     void EnableMods(const QStringList &names, bool SuppressWarning, const TResult &done = {});
     // Disables the named activated mods, later-activated first.
     void DisableMods(const QStringList &names, const TResult &done = {});
     // Disables every activated mod; the result: how many are still activated.
     void DisableAll(const TResult &done = {});
-    // The runner that carries out the window's actions and the commands, one at a time.
+    // The game session below the window, and its runner that carries out the window's actions
+    // and the commands, one at a time.
+    TGameSession &Session() { return *FSession; }
+    // The game folder's folders, as the session was prepared with them.
+    const TModFolders &Folders() const { return FSession->Folders(); }
     TJobRunner &Jobs() { return *FJobs; }
     void SetHyperlinkFont(QLabel *TheLabel);
     void WatcherNotify(TDirectoryWatch *Sender, TWatchAction Action, const QString &FileName);
@@ -191,11 +198,8 @@ public:
     // The snapshot of the game files and the compare window (snapshot/).
     void pumSnapshotClick();
     void pumCompareClick();
-    // The check of what is deployed (app/mainform_deploycheck.cpp): the window shows the
-    // findings in one message, the command line prints them on standard error. Returns the
-    // number of problems.
+    // The check of what is deployed (app/mainform_deploycheck.cpp), behind the jobs queued.
     void pumCheckDeployedClick();
-    int CheckDeployed();
     // Creates the next free "My New Mod Folder (n)" and opens its caption for editing.
     void NewModFolder();
     // Prepares the tasks menu's entries (as before it opens).
@@ -250,12 +254,11 @@ private:
     void CreateProfileDialogs();
     void ConnectEvents();
     // The mods folder, the stores and the repair of an interrupted command: the game folder is
-    // ready for jobs. Says why not and leaves FWriterLock empty when it cannot be set up.
+    // ready for jobs. Says why not and leaves the session not ready when it cannot be set up.
     void PrepareGameFolder();
     void FormCreate();
     void StyleBanner();
     void InstallForwardedCommandHook();
-    void CreateStores();
     void FormShow();
     void FormActivate();
     void FormClose();
@@ -263,6 +266,13 @@ private:
     void RestoreGeometry();
     void SaveGeometry();
     void StartWatchers();
+    // Stops both watches and lets them go.
+    void StopWatchers();
+    // The mods folder went (a watch ended with it): one message, empty lists, and the watches
+    // start again once a folder of its name is back (looked for every ModsFolderLookMs).
+    void ModsFolderGone();
+    void WaitForModsFolder();
+    static constexpr int ModsFolderLookMs = 500;
     // Fills the lists as read.
     void ShowLists(const TModLists &lists);
     // A queued look at the record after change notices, one for all those of a moment.
@@ -274,8 +284,6 @@ private:
     int MiddleColumnWidth() const;
     void LayOutComponents();
     void UpdateButtons();
-    void RecoverAtStart();
-    void ReportRecovery(const QString &text);
     QListWidgetItem *AddAvailItem(const QString &caption);
     int IndexOfAvail(const QString &caption) const;
     // Mod folder actions (mainform_folders.cpp).
@@ -296,18 +304,21 @@ private:
     void ShowRefusal(const QString &text);
     void OpenDocumentation(TModListView *list, const QString &fileName);
 
-    // A job of the engine's transaction: work runs on the runner's thread with the writer lock
-    // held and returns the action's result.
-    using TModWork = std::function<int(TModTransaction &, const TJobContext &)>;
-    void SubmitModJob(const TModWork &work, const TResult &done);
-    // The transaction's questions, asked on the window's thread while the job waits.
-    TModQuestions ModQuestions(const TJobContext &context);
+    // The session's questions and reports (TSessionQuestions), answered on the window's thread.
+    bool ConfirmConflicts(const QString &modName, const QString &report) override;
+    bool ConfirmWithoutLog(const QString &modName) override;
+    void CannotDisable(const QString &modName, const QString &overwriters) override;
+    void ShowError(const QString &text) override;
+    void ProfileRefused(const QString &missing) override;
+    void Notice(const QString &text) override;
+    void ListsChanged(const TModLists &lists) override;
+    void ModsChanged() override;
     // The progress bar and the busy cursor follow the runner.
     void ConnectJobs();
     // Closes the window once the runner has no job left.
     void CloseWhenIdle();
-    // The command line is all one job (the window is needed only once it has ended): it can
-    // start before the window is built.
+    // The command line needs no window to run (the window is needed only once it has ended):
+    // it starts before the window is built.
     static bool RunsAsJob(const TCommandLine &line);
 
     std::unique_ptr<TDialogs> FOwnDialogs;
@@ -318,12 +329,13 @@ private:
     bool FClosed = false;
     // A watcher change came during an in-place edit: the lists are refreshed when it ends.
     bool FRefreshAfterEdit = false;
-    std::unique_ptr<TWriterLock> FWriterLock;
     std::atomic<const TermSignals *> FTermSignals{nullptr};
-    TJobRunner *FJobs;
+    TGameSession *FSession;
+    TJobRunner *FJobs; // the session's
     // Asked to close while a job ran: the job was cancelled, the window closes once it has ended.
     bool FCloseWhenIdle = false;
     bool FBusyCursor = false; // set while a job reports progress
+    bool FModsFolderGone = false; // said once; the watches wait for the folder
     TRecordState FRecord;     // what the lists show of the activation record
     int FRecordReadings = 0;
     // From a job's start until the runner has none left, ends included: the record may be

@@ -1,140 +1,89 @@
-// Enabling and disabling mods from the main window's lists: each action is a job on the
-// runner; the engine's transaction does the work under the writer lock, and the window reads
-// the lists afresh when it has ended.
+// Enabling and disabling mods from the main window's lists: each action is a job of the game
+// session; the window answers the session's questions with its dialogs and reads the lists
+// afresh when a job has ended.
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "app/settings.h"
 #include "base/error.h"
 #include "engine/activationrecord.h"
 #include "engine/filesaltered.h"
-#include "engine/writerlock.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "jobs/engineprogress.h"
-#include "platform/termsignals.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
-TModQuestions TfrmMainForm::ModQuestions(const TJobContext &context)
+bool TfrmMainForm::ConfirmConflicts(const QString &modName, const QString &report)
 {
-    TModQuestions questions;
-    questions.ConfirmConflicts = [this, &context](const QString &modName, const QString &report) {
-        return context.Ask([&] {
-                   frmFilesAltered->setWindowTitle(
-                       FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
-                   frmFilesAltered->mmoFilesAltered->setPlainText(report);
-                   frmFilesAltered->move(geometry().center() - frmFilesAltered->rect().center());
-                   QApplication::beep();
-                   return int(FDialogs->ExecWarning(frmFilesAltered, report));
-               }) != 0;
-    };
-    questions.ConfirmWithoutLog = [this, &context](const QString &modName) {
-        return context.Ask([&] {
-                   const QString text = FormatMessage(
-                       LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from the "
-                                     "game! Do you want to remove this mod from the activated list?",
-                                     "strNoInstLog"),
-                       {modName});
-                   return int(FDialogs->MessageBox(this, text,
-                                                   LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
-                                                   TDialogs::btYesNo, TDialogs::icWarning));
-               }) == TDialogs::anYes;
-    };
-    questions.CannotDisable = [this, &context](const QString &modName, const QString &overwriters) {
-        context.Ask([&] {
-            const QString text = FormatMessage(
-                LookupMessage("\"%0:s\" cannot be disabled as %1:s has overwritten files and must be "
-                              "removed first.",
-                              "strCannotBeDisabled"),
-                {modName, TActivationRecord::ShowList(overwriters)});
-            FDialogs->MessageBox(this, text, LookupMessage("Mod cannot be disabled!", "strCannotBeDisabledTitle"),
-                                 TDialogs::btOk, TDialogs::icError);
-            return 0;
-        });
-    };
-    questions.SkipIdenticalOverlaps = TGameSettings(ModFolders.Game).SkipIdenticalOverlaps();
-    questions.ShowError = [this, &context](const QString &error) {
-        context.Ask([&] {
-            FDialogs->ShowError(error);
-            return 0;
-        });
-    };
-    return questions;
+    frmFilesAltered->setWindowTitle(FormatMessage(LookupMessage("Warning enabling \"%s\"!", "strWarningEnabling"), {modName}));
+    frmFilesAltered->mmoFilesAltered->setPlainText(report);
+    frmFilesAltered->move(geometry().center() - frmFilesAltered->rect().center());
+    QApplication::beep();
+    return FDialogs->ExecWarning(frmFilesAltered, report);
 }
 
-void TfrmMainForm::SubmitModJob(const TModWork &work, const TResult &done)
+bool TfrmMainForm::ConfirmWithoutLog(const QString &modName)
 {
-    auto result = std::make_shared<int>(-1);
-    FJobs->Submit(
-        [this, work, result](const TJobContext &context) {
-            TJobEngineProgress progress(context, [this](const QString &text) { ReportRecovery(text); },
-                                        [this] {
-                                            const TermSignals *termSignals = FTermSignals;
-                                            return termSignals && termSignals->Pending();
-                                        });
-            TModTransaction transaction(*FWriterLock, ModFolders, progress, ModQuestions(context));
-            *result = work(transaction, context);
-            transaction.Finish();
-        },
-        [this, done, result](const TJobOutcome &outcome) {
-            if (outcome.Kind != TJobOutcome::Completed)
-                *result = -1;
-            if (outcome.Kind == TJobOutcome::Failed)
-                FDialogs->ShowError(outcome.Error);
-            // Whatever happened, the lists show what the record and the mods folder say now; a
-            // record that cannot be read has been reported by the job already.
-            try {
-                RefreshLists();
-            } catch (const QvoraError &error) {
-                if (outcome.Kind != TJobOutcome::Failed)
-                    FDialogs->ShowError(error.message());
-            }
-            if (done)
-                done(*result);
-        });
+    const QString text = FormatMessage(LookupMessage("Cannot find install log for \"%s\". Files cannot be removed from "
+                                                     "the game! Do you want to remove this mod from the activated list?",
+                                                     "strNoInstLog"),
+                                       {modName});
+    return FDialogs->MessageBox(this, text, LookupMessage("Problem disabling mod", "strNoInstLogTitle"),
+                                TDialogs::btYesNo, TDialogs::icWarning) == TDialogs::anYes;
+}
+
+void TfrmMainForm::CannotDisable(const QString &modName, const QString &overwriters)
+{
+    const QString text = FormatMessage(LookupMessage("\"%0:s\" cannot be disabled as %1:s has overwritten files and "
+                                                     "must be removed first.",
+                                                     "strCannotBeDisabled"),
+                                       {modName, TActivationRecord::ShowList(overwriters)});
+    FDialogs->MessageBox(this, text, LookupMessage("Mod cannot be disabled!", "strCannotBeDisabledTitle"),
+                         TDialogs::btOk, TDialogs::icError);
+}
+
+void TfrmMainForm::ShowError(const QString &text)
+{
+    FDialogs->ShowError(text);
+}
+
+void TfrmMainForm::ListsChanged(const TModLists &lists)
+{
+    ShowLists(lists);
+}
+
+void TfrmMainForm::ModsChanged()
+{
+    // Whatever happened, the lists show what the record and the mods folder say now.
+    try {
+        RefreshLists();
+    } catch (const QvoraError &error) {
+        FDialogs->ShowError(error.message());
+    }
 }
 
 void TfrmMainForm::EnableMods(const QStringList &names, bool SuppressWarning, const TResult &done)
 {
-    SubmitModJob(
-        [names, SuppressWarning](TModTransaction &transaction, const TJobContext &) {
-            int enabled = 0;
-            // The first mod that fails ends the run; its error is shown.
-            for (const QString &name : names)
-                if (transaction.Enable(name, SuppressWarning))
-                    ++enabled;
-            return enabled;
-        },
-        [this, done](int enabled) {
-            if (enabled > 0)
-                lvActiv->scrollToBottom();
-            if (done)
-                done(enabled);
-        });
+    FSession->EnableMods(names, SuppressWarning, [this, done](int enabled) {
+        if (enabled > 0)
+            lvActiv->scrollToBottom();
+        if (done)
+            done(enabled);
+    });
 }
 
 void TfrmMainForm::DisableMods(const QStringList &names, const TResult &done)
 {
-    // The names are the list's captions; the record holds no two activated mods whose names
-    // differ only in letter case, so the transaction's match finds exactly these.
-    SubmitModJob([names](TModTransaction &transaction, const TJobContext &) { return transaction.DisableNamed(names); },
-                 done);
+    FSession->DisableMods(names, done);
 }
 
 void TfrmMainForm::DisableAll(const TResult &done)
 {
-    SubmitModJob(
-        [](TModTransaction &transaction, const TJobContext &) {
-            transaction.DisableFrom(0);
-            return int(transaction.Activated().size());
-        },
-        [this, done](int remaining) {
-            ShowModSummaryStatus();
-            lvAvail->setFocus();
-            if (done)
-                done(remaining);
-        });
+    FSession->DisableAll([this, done](int remaining) {
+        ShowModSummaryStatus();
+        lvAvail->setFocus();
+        if (done)
+            done(remaining);
+    });
 }

@@ -45,8 +45,8 @@ void TfrmMainForm::ImportArchives(const QStringList &archives)
     FJobs->Submit(
         [this, archives, title, renamed](const TJobContext &context) {
             // Held so that the start-up clean-up of interrupted imports never meets a running one.
-            const TWriterScope writing(*FWriterLock);
-            const qint64 limit = TGameSettings(ModFolders.Game).ArchiveSizeLimit();
+            const TWriterScope writing(FSession->WriterLock());
+            const qint64 limit = TGameSettings(Folders().Game).ArchiveSizeLimit();
             const auto endProgress = [&] {
                 context.Ask([&] {
                     FDialogs->EndProgress();
@@ -58,8 +58,8 @@ void TfrmMainForm::ImportArchives(const QStringList &archives)
                 QString name;
                 bool done = false;
                 try {
-                    name = FreeModName(ModFolders, wanted);
-                    done = ImportArchive(archive, ModFolders.Mods, name, {limit, MaxArchiveEntries},
+                    name = FreeModName(Folders(), wanted);
+                    done = ImportArchive(archive, Folders().Mods, name, {limit, MaxArchiveEntries},
                                          [&](const QString &text, int percent) {
                                              return context.Ask([&] {
                                                         return int(FDialogs->Progress(this, title, text, percent));

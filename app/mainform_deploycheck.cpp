@@ -1,36 +1,14 @@
-// The check of what is deployed, from the tasks menu and from the command line ("/c").
+// The check of what is deployed from the tasks menu: a job of the session behind the others,
+// its findings in one message.
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "base/console.h"
-#include "engine/activationrecord.h"
-#include "engine/deploycheck.h"
 #include "i18n/xl8.h"
-
-#include <QApplication>
-
-int TfrmMainForm::CheckDeployed()
-{
-    TDeployReport report;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct RestoreCursor {
-            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        report = CheckDeployment(ModFolders, TActivationRecord(ModFolders.Mods).ActivatedInOrder());
-    }
-    const QString text = DescribeDeployReport(report);
-    // A command line's findings go to standard error, one a line; its result line counts them.
-    if (!FCommandLine.Empty) {
-        for (const QString &line : text.split(u'\n'))
-            PrintError(line);
-    } else {
-        FDialogs->MessageBox(this, text, LookupMessage("Deployed mod files", "strDeployTitle"), TDialogs::btOk,
-                             report.Problems() == 0 ? TDialogs::icInformation : TDialogs::icWarning);
-    }
-    return report.Problems();
-}
 
 void TfrmMainForm::pumCheckDeployedClick()
 {
-    CheckDeployed();
+    FSession->CheckDeployed([this](const std::optional<TDeployReport> &report) {
+        if (report)
+            FDialogs->MessageBox(this, DescribeDeployReport(*report), LookupMessage("Deployed mod files", "strDeployTitle"),
+                                 TDialogs::btOk, report->Problems() == 0 ? TDialogs::icInformation : TDialogs::icWarning);
+    });
 }

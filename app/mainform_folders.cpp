@@ -200,17 +200,35 @@ void TfrmMainForm::lvAvailEdited(QListWidgetItem *item)
         keepOldName();
         return;
     }
-    if (const QString refusal = RenameRefusal(ModFolders, oldName, newName); !refusal.isEmpty()) {
+    if (const QString refusal = RenameRefusal(Folders(), oldName, newName); !refusal.isEmpty()) {
         keepOldName();
         ShowRefusal(refusal);
         return;
     }
-    TWindowShellUi ui(this, *FDialogs);
-    const bool renamed = ShellFileOperation(ui, foRename, fofAllowUndo, {ModFolders.Mods + oldName},
-                                            ModFolders.Mods + newName);
-    const QSignalBlocker block(lvAvail);
-    item->setText(renamed ? newName : oldName);
-    item->setData(Qt::UserRole, item->text());
+    // The folder is renamed by a job with the writer lock held, after the jobs before it, and
+    // only if the rules still allow it then; the list shows the new name meanwhile.
+    {
+        const QSignalBlocker block(lvAvail);
+        item->setText(newName);
+        item->setData(Qt::UserRole, newName);
+    }
+    SubmitFileJob(
+        [folders = Folders(), oldName, newName](TShellUi &ui) {
+            if (const QString refusal = RenameRefusal(folders, oldName, newName); !refusal.isEmpty()) {
+                ui.Error(QApplication::applicationName(), refusal);
+                return false;
+            }
+            return ShellFileOperation(ui, foRename, fofAllowUndo, {folders.Mods + oldName}, folders.Mods + newName);
+        },
+        [this, oldName, newName](bool renamed) {
+            const int at = IndexOfAvail(newName);
+            if (renamed || at < 0)
+                return;
+            QListWidgetItem *shown = lvAvail->item(at);
+            const QSignalBlocker block(lvAvail);
+            shown->setText(oldName);
+            shown->setData(Qt::UserRole, oldName);
+        });
 }
 
 void TfrmMainForm::pumDeleteClick()
@@ -225,22 +243,37 @@ void TfrmMainForm::DeleteSelectedMods(bool permanently)
         const QString name = lvAvail->item(i)->text();
         if (!lvAvail->item(i)->isSelected())
             continue;
-        if (const QString refusal = DeleteRefusal(ModFolders, name); !refusal.isEmpty()) {
+        if (const QString refusal = DeleteRefusal(Folders(), name); !refusal.isEmpty()) {
             FDialogs->MessageBox(this, refusal, QApplication::applicationName(), TDialogs::btOk,
                                  TDialogs::icWarning);
             lvAvail->setFocus();
             return;
         }
-        sources << ModFolders.Mods + name;
+        sources << Folders().Mods + name;
     }
     if (sources.isEmpty())
         return;
+    // Asked again by the job, under the writer lock: a job queued before this one may have
+    // activated a mod since. Such a mod is named and kept; the others go.
     SubmitFileJob(
-        [sources, permanently](TShellUi &ui) {
-            return ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, sources, QString());
+        [folders = Folders(), sources, permanently](TShellUi &ui) {
+            QStringList free;
+            QStringList refusals;
+            for (const QString &source : sources) {
+                const QString refusal = DeleteRefusal(folders, source.mid(folders.Mods.size()));
+                if (refusal.isEmpty())
+                    free << source;
+                else
+                    refusals << refusal;
+            }
+            const bool deleted =
+                !free.isEmpty() && ShellFileOperation(ui, foDelete, permanently ? 0 : fofAllowUndo, free, QString());
+            if (!refusals.isEmpty())
+                ui.Error(QApplication::applicationName(), refusals.join(u'\n'));
+            return deleted;
         },
-        [this](bool done) {
-            if (done)
+        [this](bool deleted) {
+            if (deleted)
                 RefreshLists();
             lvAvail->setFocus();
         });
@@ -259,7 +292,7 @@ void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
 {
     QStringList refusals;
     for (const QString &source : sources)
-        if (const QString refusal = ImportRefusal(ModFolders, source, !copy); !refusal.isEmpty())
+        if (const QString refusal = ImportRefusal(Folders(), source, !copy); !refusal.isEmpty())
             refusals << refusal;
     if (!refusals.isEmpty()) {
         const QString text = refusals.join(u'\n') + u'\n' +
@@ -269,8 +302,8 @@ void TfrmMainForm::ImportFolders(const QStringList &sources, bool copy)
     }
     // The new folders reach the lists through the directory watcher.
     SubmitFileJob(
-        [sources, copy](TShellUi &ui) {
-            return ShellFileOperation(ui, copy ? foCopy : foMove, fofAllowUndo, sources, ModFolders.Mods.chopped(1));
+        [modsFolder = Folders().Mods.chopped(1), sources, copy](TShellUi &ui) {
+            return ShellFileOperation(ui, copy ? foCopy : foMove, fofAllowUndo, sources, modsFolder);
         },
         {});
 }
@@ -285,7 +318,7 @@ void TfrmMainForm::SubmitFileJob(const std::function<bool(TShellUi &)> &operatio
             TJobShellUi ui(context, window);
             // No enable reads a mod folder, and no start-up clean-up meets a staged import,
             // while the operation changes the mods folder.
-            const TWriterScope writing(*FWriterLock);
+            const TWriterScope writing(FSession->WriterLock());
             *completed = operation(ui);
         },
         [this, completed, done](const TJobOutcome &outcome) {
@@ -308,7 +341,7 @@ bool TfrmMainForm::lvAvailWindowProc(QDropEvent *event, bool dropped)
     // are moved in (without Ctrl, and only where the file manager allows it), else a copy.
     const bool copy = (event->modifiers() & Qt::ControlModifier) || !(event->possibleActions() & Qt::MoveAction);
     const bool moves = !copy && std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
-        return QFileInfo(path).isDir() && !LiesInModsFolder(ModFolders, path);
+        return QFileInfo(path).isDir() && !LiesInModsFolder(Folders(), path);
     });
     event->setDropAction(moves ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
@@ -324,7 +357,7 @@ void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
     QStringList folders, archives, inside;
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (info.isDir() && LiesInModsFolder(ModFolders, path))
+        if (info.isDir() && LiesInModsFolder(Folders(), path))
             inside << FormatMessage(LookupMessage("\"%s\" is in the mods folder already; it was left where it is.",
                                                   "strDropInside"), {QDir::cleanPath(info.absoluteFilePath())});
         else if (info.isDir())
@@ -344,7 +377,7 @@ void TfrmMainForm::lvAvailDropFiles(const QStringList &paths, bool copy)
 void TfrmMainForm::pumExploreClick()
 {
     if (const QListWidgetItem *item = SelectedItem(lvAvail))
-        FDialogs->OpenUrl(ModFolders.Mods + item->text());
+        FDialogs->OpenUrl(Folders().Mods + item->text());
 }
 
 void TfrmMainForm::lvAvailContextPopup(TModListView *list, QContextMenuEvent *event)
@@ -379,7 +412,7 @@ void TfrmMainForm::lvAvailMouseMove(TModListView *list, const QPoint &pos)
 namespace {
 
 // Replaces the menu's entries after the first keep ones by the mod's documentation files.
-void FillDocumentationEntries(QMenu *menu, int keep, const QListWidgetItem *item,
+void FillDocumentationEntries(QMenu *menu, int keep, const QString &modsFolder, const QListWidgetItem *item,
                               const std::function<void(const QString &)> &open)
 {
     const QList<QAction *> actions = menu->actions();
@@ -389,7 +422,7 @@ void FillDocumentationEntries(QMenu *menu, int keep, const QListWidgetItem *item
     }
     if (!item)
         return;
-    const QString modFolder = ModFolders.Mods + item->text();
+    const QString modFolder = modsFolder + item->text();
     const QString documentation = DocumentationFolder(modFolder);
     const QFileIconProvider icons;
     for (const QString &name : DocumentationFiles(modFolder)) {
@@ -405,25 +438,25 @@ void FillDocumentationEntries(QMenu *menu, int keep, const QListWidgetItem *item
 
 void TfrmMainForm::puAvailPopup()
 {
-    FillDocumentationEntries(puAvail, 5, SelectedItem(lvAvail),
+    FillDocumentationEntries(puAvail, 5, Folders().Mods, SelectedItem(lvAvail),
                              [this](const QString &name) { OpenDocumentation(lvAvail, name); });
 }
 
 void TfrmMainForm::puActivPopup()
 {
-    FillDocumentationEntries(puActiv, 0, SelectedItem(lvActiv),
+    FillDocumentationEntries(puActiv, 0, Folders().Mods, SelectedItem(lvActiv),
                              [this](const QString &name) { OpenDocumentation(lvActiv, name); });
 }
 
 void TfrmMainForm::OpenDocumentation(TModListView *list, const QString &fileName)
 {
     if (const QListWidgetItem *item = SelectedItem(list))
-        FDialogs->OpenUrl(DocumentationFolder(ModFolders.Mods + item->text()) + fileName);
+        FDialogs->OpenUrl(DocumentationFolder(Folders().Mods + item->text()) + fileName);
 }
 
 QString TfrmMainForm::lvAvailInfoTip(const QString &caption) const
 {
-    return ModToolTip(ModFolders.Mods + caption);
+    return ModToolTip(Folders().Mods + caption);
 }
 
 bool TfrmMainForm::ShowInfoTip(TModListView *list, QEvent *event)

@@ -266,21 +266,21 @@ void TfrmMainForm::CreateTasksMenu()
     // A menu entry that starts QVORA in this game folder (library/menuentry.h).
     QAction *pumAddToMenu = addItem(puTasks, "pumAddToMenu", "Add this game to the menu");
     QAction *pumRemoveFromMenu = addItem(puTasks, "pumRemoveFromMenu", "Remove this game from the menu");
-    connect(puTasks, &QMenu::aboutToShow, this, [=] {
-        const bool present = HasGameMenuEntry(ModFolders.Game);
+    connect(puTasks, &QMenu::aboutToShow, this, [this, pumAddToMenu, pumRemoveFromMenu] {
+        const bool present = HasGameMenuEntry(Folders().Game);
         pumAddToMenu->setEnabled(!present);
         pumRemoveFromMenu->setEnabled(present);
     });
     connect(pumAddToMenu, &QAction::triggered, this, [this] {
         const QString path =
-            AddGameMenuEntry(ModFolders.Game, GameMenuProgram(QCoreApplication::applicationFilePath()));
+            AddGameMenuEntry(Folders().Game, GameMenuProgram(QCoreApplication::applicationFilePath()));
         FDialogs->MessageBox(this,
                              FormatMessage(LookupMessage("The desktop's menu now starts QVORA in this game "
                                                          "folder (\"%s\").", "strMenuEntryAdded"),
                                            {path}),
                              QApplication::applicationName(), TDialogs::btOk, TDialogs::icInformation);
     });
-    connect(pumRemoveFromMenu, &QAction::triggered, this, [] { RemoveGameMenuEntry(ModFolders.Game); });
+    connect(pumRemoveFromMenu, &QAction::triggered, this, [this] { RemoveGameMenuEntry(Folders().Game); });
 }
 
 void TfrmMainForm::CreateProfileDialogs()

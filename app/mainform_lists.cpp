@@ -104,9 +104,9 @@ void TfrmMainForm::RefreshLists()
     FRefreshAfterEdit = false;
     SetStatusText("");
     // A refresh for a folder change finds the record as it was: it is compared, not parsed.
-    if (FRecord.Reread(ModFolders.Mods))
+    if (FRecord.Reread(Folders().Mods))
         ++FRecordReadings;
-    ShowLists(ReadModLists(ModFolders));
+    ShowLists(ReadModLists(Folders()));
 }
 
 void TfrmMainForm::ShowLists(const TModLists &lists)
@@ -248,12 +248,12 @@ void TfrmMainForm::NewModFolder()
 {
     QString problem;
     const QString name = NewModFolderName(
-        ModFolders, LookupMessage("My New Mod Folder (%d)", "strNewFldrNm"), problem);
+        Folders(), LookupMessage("My New Mod Folder (%d)", "strNewFldrNm"), problem);
     if (!problem.isEmpty()) {
         ShowRefusal(problem);
         return;
     }
-    if (name.isEmpty() || !QDir().mkdir(ModFolders.Mods + name))
+    if (name.isEmpty() || !QDir().mkdir(Folders().Mods + name))
         return;
     lvAvail->clearSelection();
     QListWidgetItem *item;
@@ -276,7 +276,7 @@ void TfrmMainForm::lblTasksClick()
 
 void TfrmMainForm::UpdateTasksMenu()
 {
-    pumCompare->setEnabled(QFileInfo(ModFolders.Mods + "QVORA file snapshot.txt").isFile());
+    pumCompare->setEnabled(QFileInfo(Folders().Mods + "QVORA file snapshot.txt").isFile());
     pumExport->setEnabled(lvActiv->count() > 0);
     pumExport->menuAction()->setEnabled(lvActiv->count() > 0);
 }

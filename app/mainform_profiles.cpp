@@ -1,7 +1,6 @@
 // Mod profiles and the export of the activated list.
 #include "app/dialogs.h"
 #include "app/mainform.h"
-#include "engine/modtransaction.h"
 #include "platform/fileops.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
@@ -28,42 +27,24 @@ QString PlainCaption(QString text)
 
 void TfrmMainForm::LoadProfile(const QString &TheFileName, bool SuppressErrMsg, const TResult &done)
 {
-    SubmitModJob(
-        [this, TheFileName, SuppressErrMsg](TModTransaction &transaction, const TJobContext &context) {
-            const QStringList lines = textfile::readLines(TheFileName, fileops::Links::Follow);
-            const QString missing = MissingProfileMods(ModFolders.Mods, lines);
-            if (!missing.isEmpty()) {
-                if (!SuppressErrMsg)
-                    context.Ask([&] {
-                        const QString text = FormatMessage(
-                            LookupMessage("The following mods were not found:%sLoad aborted.",
-                                          "strErrorLoadingProfile"),
-                            {DecorateMissingList(missing)});
-                        return int(FDialogs->MessageBox(
-                            this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
-                            TDialogs::btOk, TDialogs::icError));
-                    });
-                return -1;
-            }
-            const int k = CommonBeginning(lines, transaction.Activated());
-            transaction.DisableFrom(k);
-            // A line with nothing available to activate (repeated, hidden, reserved) is skipped.
-            for (int i = k; i < lines.size(); ++i) {
-                const QString modName = transaction.FindAvailable(lines.at(i));
-                if (!modName.isEmpty())
-                    transaction.Enable(modName, true);
-            }
-            return int(transaction.Activated().size());
-        },
-        [this, TheFileName, done](int result) {
-            if (result >= 0) {
-                ShowModSummaryStatus();
-                lvAvail->setFocus();
-                odSaveProfile.SelectFile(TheFileName);
-            }
-            if (done)
-                done(result);
-        });
+    FSession->LoadProfile(TheFileName, SuppressErrMsg, [this, TheFileName, done](int result) {
+        if (result >= 0) {
+            ShowModSummaryStatus();
+            lvAvail->setFocus();
+            odSaveProfile.SelectFile(TheFileName);
+        }
+        if (done)
+            done(result);
+    });
+}
+
+void TfrmMainForm::ProfileRefused(const QString &missing)
+{
+    const QString text = FormatMessage(
+        LookupMessage("The following mods were not found:%sLoad aborted.", "strErrorLoadingProfile"),
+        {DecorateMissingList(missing)});
+    FDialogs->MessageBox(this, text, LookupMessage("Error loading profile", "strErrorLoadingProfileTitle"),
+                         TDialogs::btOk, TDialogs::icError);
 }
 
 int TfrmMainForm::SaveProfile(const QString &TheFileName)
@@ -99,7 +80,7 @@ void TfrmMainForm::pumsToClpbrdClick()
 
 void TfrmMainForm::pumsToFileClick()
 {
-    const QString file = ModFolders.Mods + "Activated mods list.txt";
+    const QString file = Folders().Mods + "Activated mods list.txt";
     QStringList lines = ExportText().split("\r\n");
     lines.removeLast(); // the text ends with a line end
     textfile::writeLines(file, lines);

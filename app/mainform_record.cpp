@@ -1,7 +1,7 @@
 #include "app/mainform_record.h"
 
 #include "engine/activationrecord.h"
-#include "platform/inidocument.h"
+#include "engine/folders.h"
 #include "platform/textfile.h"
 
 #include <QCryptographicHash>
@@ -9,15 +9,9 @@
 
 namespace {
 
-QString RecordPath(const QString &modsFolder)
+// A missing file reads as an empty one, as the engine reads the record and its commit list.
+QByteArray BytesOf(const QString &path)
 {
-    return modsFolder + QStringLiteral("QVORA.ini");
-}
-
-// A missing record is an empty one, as the engine reads it.
-QByteArray RecordBytes(const QString &modsFolder)
-{
-    const QString path = RecordPath(modsFolder);
     return QFileInfo::exists(path) ? textfile::readBytes(path) : QByteArray();
 }
 
@@ -25,11 +19,17 @@ QByteArray RecordBytes(const QString &modsFolder)
 
 bool TRecordState::Reread(const QString &modsFolder)
 {
-    const QByteArray bytes = RecordBytes(modsFolder);
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    // The record as the engine reads it: the file with the commits of a command under way (or
+    // interrupted) applied; both files' content decides whether anything changed.
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QByteArray record = BytesOf(TModFolders::ActivationRecordOf(modsFolder));
+    hash.addData(QByteArray::number(record.size()));
+    hash.addData(record);
+    hash.addData(BytesOf(TModFolders::CommitListOf(modsFolder)));
+    const QByteArray digest = hash.result();
     if (FRead && digest == FDigest)
         return false;
-    FOverwritten = OverwrittenByKey(IniDocument(RecordPath(modsFolder), textfile::splitLines(textfile::decode(bytes))));
+    FOverwritten = TActivationRecord(modsFolder).OverwrittenByKey();
     FDigest = digest;
     FRead = true;
     return true;

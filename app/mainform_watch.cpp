@@ -4,21 +4,21 @@
 #include "app/mainform.h"
 #include "base/error.h"
 #include "engine/modtransaction.h"
+#include "i18n/format.h"
+#include "i18n/xl8.h"
+#include "platform/fileops.h"
+
+#include <QApplication>
 
 #include <QTimer>
 
+#include <functional>
 #include <utility>
-
-namespace {
-
-// The record's name in the mods folder (engine/activationrecord.cpp).
-const QString RecordName = QStringLiteral("QVORA.ini");
-
-} // namespace
 
 void TfrmMainForm::StartWatchers()
 {
     FDirectoryWatch = new TDirectoryWatch();
+    FDirectoryWatch->setOnError([this](TDirectoryWatch *, const QvoraError &) { ModsFolderGone(); });
     FDirectoryWatch->setOnNotify([this](TDirectoryWatch *sender, TWatchAction action,
                                         const QString &name) { WatcherNotify(sender, action, name); });
     FDirectoryWatch->setWatchSubTree(false);
@@ -26,18 +26,65 @@ void TfrmMainForm::StartWatchers()
     // replaced through a temporary file and a rename, which must not rebuild the lists (and
     // drop the user's selection) after every enable or disable.
     FDirectoryWatch->setWatchOptions(TWatchOptions{woDirName});
-    FDirectoryWatch->setDirectory(ModFolders.Mods);
+    FDirectoryWatch->setDirectory(Folders().Mods);
     FDirectoryWatch->Start();
 
     // The record is replaced by a rename (programs) or written in place (editors); nothing
     // else of the folder's files reaches the window.
     FRecordWatch = new TDirectoryWatch();
+    FRecordWatch->setOnError([this](TDirectoryWatch *, const QvoraError &) { ModsFolderGone(); });
     FRecordWatch->setOnNotify([this](TDirectoryWatch *, TWatchAction, const QString &) { RecordWatcherNotify(); });
     FRecordWatch->setWatchSubTree(false);
     FRecordWatch->setWatchOptions(TWatchOptions{woFileName, woSize, woLastWrite});
-    FRecordWatch->setWatchNames({RecordName});
-    FRecordWatch->setDirectory(ModFolders.Mods);
+    FRecordWatch->setWatchNames({TModFolders::ActivationRecordOf(QString())});
+    FRecordWatch->setDirectory(Folders().Mods);
     FRecordWatch->Start();
+}
+
+void TfrmMainForm::StopWatchers()
+{
+    for (TDirectoryWatch *&watch : {std::ref(FDirectoryWatch), std::ref(FRecordWatch)}) {
+        if (!watch)
+            continue;
+        watch->Stop();
+        // Its error may be on its way out of it: deleted once that has returned.
+        watch->deleteLater();
+        watch = nullptr;
+    }
+}
+
+void TfrmMainForm::ModsFolderGone()
+{
+    // Both watches end with the folder: one message for them.
+    if (FModsFolderGone || FClosed)
+        return;
+    FModsFolderGone = true;
+    StopWatchers();
+    ShowLists({});
+    FDialogs->MessageBox(this,
+                         FormatMessage(LookupMessage("The mods folder \"%s\" is gone (deleted, moved or renamed). "
+                                                     "The lists stay empty until a folder of that name is there "
+                                                     "again.",
+                                                     "strModsFolderGone"),
+                                       {Folders().Mods.chopped(1)}),
+                         QApplication::applicationName(), TDialogs::btOk, TDialogs::icWarning);
+    WaitForModsFolder();
+}
+
+void TfrmMainForm::WaitForModsFolder()
+{
+    // Nothing can be watched until the folder is back: it is looked for now and then.
+    QTimer::singleShot(ModsFolderLookMs, this, [this] {
+        if (FClosed)
+            return;
+        if (!fileops::folderExists(Folders().Mods)) {
+            WaitForModsFolder();
+            return;
+        }
+        FModsFolderGone = false;
+        StartWatchers();
+        ModsChanged();
+    });
 }
 
 void TfrmMainForm::WatcherNotify(TDirectoryWatch *, TWatchAction Action, const QString &FileName)
@@ -94,10 +141,10 @@ void TfrmMainForm::CheckRecord()
     try {
         // The window's own jobs wrote what the lists were read with after them.
         TRecordState record = FRecord;
-        if (!record.Reread(ModFolders.Mods))
+        if (!record.Reread(Folders().Mods))
             return;
         ++FRecordReadings;
-        const TModLists lists = ReadModLists(ModFolders);
+        const TModLists lists = ReadModLists(Folders());
         // Only the colours changed: the lists, their selection and an edit in place stay.
         if (lists.Activated == ActivatedCaptions()) {
             FRecord = std::move(record);

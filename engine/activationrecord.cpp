@@ -275,6 +275,11 @@ TActivationRecord::TActivationRecord(const QString &modsFolder)
 {
 }
 
+QHash<QString, bool> TActivationRecord::OverwrittenByKey() const
+{
+    return ::OverwrittenByKey(Content());
+}
+
 IniDocument TActivationRecord::Content() const
 {
     IniDocument doc = IniFile(FPath).document();

@@ -41,6 +41,8 @@ public:
     void RewriteMods(const QStringList &activated);
     // The overwriter list as read (outer quotes gone), whole however long: empty when none.
     QString Overwriters(const QString &modName) const;
+    // Every mod's overwriter list as OverwrittenByKey gives it, from one reading, commits applied.
+    QHash<QString, bool> OverwrittenByKey() const;
     void AddOverwriter(const QString &modName, const QString &laterMod);
     // Deletes laterMod from every list (without regard to case), then laterMod's own key.
     void RemoveFromOverwriters(const QString &modName);

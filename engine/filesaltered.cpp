@@ -56,6 +56,13 @@ TfrmFilesAltered::TfrmFilesAltered(QWidget *parent) : QDialog(parent)
     connect(cmdNo, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
+void TfrmFilesAltered::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    cmdNo->setDefault(true);
+    cmdNo->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmFilesAltered::closeEvent(QCloseEvent *event)
 {
     // Close requests from the window manager (Alt+F4 and the like) are ignored.

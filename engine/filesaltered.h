@@ -20,6 +20,9 @@ public:
     QPushButton *cmdNo;
 
 protected:
+    // No is the default and has the focus each time the warning opens, whatever was pressed
+    // the last time: Enter never enables a mod by accident.
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 };

@@ -22,7 +22,8 @@ struct TModFolders {
     // Kept for the originals in the backup store: a game folder of that name at the top (letter
     // case aside) would have its backups there, among them, so no mod installs into one.
     static constexpr QLatin1StringView OriginalsFolderName{"!ORIGINALS"};
-    QString ActivationRecord() const { return Mods + "QVORA.ini"; }
+    QString ActivationRecord() const { return ActivationRecordOf(Mods); }
+    static QString ActivationRecordOf(const QString &modsFolder) { return modsFolder + "QVORA.ini"; }
     // The journal of a running enable or disable (see journal.h).
     QString Journal() const { return Logs + "QVORA.journal"; }
     // The commits of a command that changes several mods, until it writes the record once at

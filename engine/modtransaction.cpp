@@ -186,6 +186,9 @@ int TModTransaction::EnableNamed(const QStringList &names, bool suppressWarning)
 {
     int enabled = 0;
     for (const QString &name : names) {
+        // Asked to end: the mods done so far stay done, the others are not begun.
+        if (FProgress.Interrupted())
+            break;
         const QString modName = FindAvailable(name);
         if (modName.isEmpty())
             continue;
@@ -249,14 +252,33 @@ bool TModTransaction::DisableAt(qsizetype at)
     return true;
 }
 
+bool TModTransaction::DisableGoingOn(qsizetype at)
+{
+    // A mod whose install log is refused (a line this program never writes) is refused before
+    // anything of it is touched: it stays activated, and the others go on. A disable that fails
+    // once under way ends the run, for the next start to finish it.
+    if (FAsk.ShowError && at >= 0 && at < FLists.Activated.size()) {
+        const QString modName = FLists.Activated.at(at);
+        if (IsRecordableModName(modName) && fileops::fileExists(FFolders.InstallLog(modName))) {
+            try {
+                ReadCheckedLog(FFolders, modName);
+            } catch (const QvoraError &error) {
+                FAsk.ShowError(error.message());
+                return false;
+            }
+        }
+    }
+    return DisableAt(at);
+}
+
 int TModTransaction::DisableNamed(const QStringList &names)
 {
     QSet<QString> keys;
     for (const QString &name : names)
         keys.insert(name.toCaseFolded());
     int disabled = 0;
-    for (qsizetype i = FLists.Activated.size() - 1; i >= 0; --i)
-        if (i < FLists.Activated.size() && keys.contains(FLists.Activated.at(i).toCaseFolded()) && DisableAt(i))
+    for (qsizetype i = FLists.Activated.size() - 1; i >= 0 && !FProgress.Interrupted(); --i)
+        if (i < FLists.Activated.size() && keys.contains(FLists.Activated.at(i).toCaseFolded()) && DisableGoingOn(i))
             ++disabled;
     return disabled;
 }
@@ -264,8 +286,9 @@ int TModTransaction::DisableNamed(const QStringList &names)
 int TModTransaction::DisableFrom(int keep)
 {
     int disabled = 0;
-    for (qsizetype i = FLists.Activated.size() - 1; i >= keep; --i)
-        if (i < FLists.Activated.size() && DisableAt(i))
+    // A disable under way finishes its mod; asked to end, the run stops before the next one.
+    for (qsizetype i = FLists.Activated.size() - 1; i >= keep && !FProgress.Interrupted(); --i)
+        if (i < FLists.Activated.size() && DisableGoingOn(i))
             ++disabled;
     return disabled;
 }

@@ -77,9 +77,12 @@ public:
     // Disables the activated mod modName. False when it is not activated, cannot be disabled
     // yet, or the user kept it.
     bool Disable(const QString &modName);
-    // Disables the named activated mods, later-activated first. The number disabled.
+    // Disables the named activated mods, later-activated first, ShowError telling of each one
+    // whose install log is refused (it stays activated). The number disabled.
     int DisableNamed(const QStringList &names);
-    // Disables every activated mod after the first keep ones, later-activated first.
+    // Disables every activated mod after the first keep ones, later-activated first, as
+    // DisableNamed goes past a refused one. These runs stop between mods once the progress
+    // says the command is interrupted (cancelled, or the program asked to end).
     int DisableFrom(int keep);
     // Puts what the command wrote on the disk, then writes the record and removes the
     // command's journal. Raises QvoraError when either fails (the commit list and the journal
@@ -96,6 +99,9 @@ private:
     void AppendActivated(const QString &modName);
     // Disables the activated list's entry at.
     bool DisableAt(qsizetype at);
+    // DisableAt, after checking the mod's install log: a refused log is told to ShowError and the
+    // mod kept (raised as before when ShowError is empty).
+    bool DisableGoingOn(qsizetype at);
     // The command's journal, begun at its first change.
     TJournalWriter &Journal();
     // Syncs, writes the record, removes the commit list and the journal.

@@ -141,12 +141,6 @@ quint64 TJobRunner::Submit(TWork work, TDone done)
     return number;
 }
 
-void TJobRunner::Cancel()
-{
-    if (FRunning)
-        FCancel = true;
-}
-
 void TJobRunner::Cancel(quint64 job)
 {
     if (FRunning && FRunningNumber == job) {
@@ -168,7 +162,8 @@ void TJobRunner::Cancel(quint64 job)
 
 void TJobRunner::CancelAll()
 {
-    Cancel();
+    if (FRunning)
+        FCancel = true;
     std::deque<TJob> dropped;
     dropped.swap(FQueue);
     for (TJob &job : dropped)

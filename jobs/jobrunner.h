@@ -65,8 +65,6 @@ public:
     quint64 Submit(TWork work, TDone done = {});
     // A job runs or waits.
     bool Busy() const { return FRunning || !FQueue.empty(); }
-    // Asks the running job to stop; queued jobs still run.
-    void Cancel();
     // Cancels the job numbered job: asks it to stop when it runs, ends it unrun when it waits
     // (its end hears that it was cancelled); nothing when it has ended.
     void Cancel(quint64 job);

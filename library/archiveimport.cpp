@@ -4,7 +4,7 @@
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "library/backgroundwork.h"
+#include "library/workprogress.h"
 #include "library/modfolders.h"
 #include "platform/fileops.h"
 #include "platform/filewriter.h"
@@ -82,7 +82,7 @@ struct TEntry {
 
 class TArchiveReader {
 public:
-    TArchiveReader(const QString &path, const TArchiveLimits &limits, TWorkState &shared)
+    TArchiveReader(const QString &path, const TArchiveLimits &limits, TWorkProgress &shared)
         : FPath(path), FLimits(limits), FShared(shared)
     {
     }
@@ -110,7 +110,7 @@ private:
 
     QString FPath;
     TArchiveLimits FLimits;
-    TWorkState &FShared;
+    TWorkProgress &FShared;
     int FEntries = 0;
     qint64 FDeclaredSize = 0;
     QString FTop;
@@ -223,7 +223,7 @@ void TArchiveReader::Scan()
     QString top;
     bool single = true;
     while (NextHeader(a.get(), entry)) {
-        if (FShared.Cancelled)
+        if (FShared.Cancelled())
             return;
         const TEntry checked = Check(a.get(), entry, FEntries, FDeclaredSize);
         ++FEntries;
@@ -257,7 +257,7 @@ void TArchiveReader::WriteFile(archive *a, const TEntry &entry, const QString &t
     la_int64_t offset = 0;
     qint64 end = 0;
     for (;;) {
-        if (FShared.Cancelled)
+        if (FShared.Cancelled())
             return;
         const int result = archive_read_data_block(a, &block, &size, &offset);
         if (result == ARCHIVE_EOF)
@@ -295,7 +295,7 @@ bool TArchiveReader::Extract(const QString &folder)
     qint64 declared = 0;
     qint64 written = 0;
     while (NextHeader(a.get(), entry)) {
-        if (FShared.Cancelled)
+        if (FShared.Cancelled())
             return false;
         TEntry checked = Check(a.get(), entry, index++, declared);
         declared += checked.Size;
@@ -318,20 +318,18 @@ bool TArchiveReader::Extract(const QString &folder)
         }
         if (!checked.IsFolder)
             WriteFile(a.get(), checked, target, relative, written, entry);
-        if (FShared.Cancelled)
+        if (FShared.Cancelled())
             return false;
     }
-    return !FShared.Cancelled;
+    return !FShared.Cancelled();
 }
 
-// Runs job on a worker thread; false when cancelled, also when Cancel came as the job ended.
-// Raises the job's error.
-bool RunArchiveStep(TWorkState &shared, const TArchiveProgress &progress, const std::function<bool()> &job)
+// Runs job; false when cancelled, also when Cancel came as the job ended. The job's error
+// is raised.
+bool RunArchiveStep(TWorkProgress &shared, const std::function<bool()> &job)
 {
-    const bool done = RunWithProgress(shared, progress, job);
-    if (!shared.Error.isEmpty())
-        throw QvoraError(shared.Error);
-    return done && !shared.Cancelled;
+    const bool done = job();
+    return shared.Report() && done;
 }
 
 } // namespace
@@ -391,12 +389,13 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
     };
     if (fileops::entryExists(destination))
         refuseTaken();
-    TWorkState shared;
+    TWorkProgress shared;
+    shared.SetReport(progress);
     TArchiveReader reader(archivePath, limits, shared);
     shared.SetText(Msg("Checking \"%s\"", "strArchiveChecking", {QFileInfo(archivePath).fileName()}));
-    if (!progress(shared.Text(), 0))
+    if (!shared.Report())
         return false;
-    if (!RunArchiveStep(shared, progress, [&] {
+    if (!RunArchiveStep(shared, [&] {
             reader.Scan();
             return true;
         }))
@@ -416,7 +415,7 @@ bool ImportArchive(const QString &archivePath, const QString &modsFolder, const 
     if (const fileops::Status status = fileops::makePath(content); !status)
         throw QvoraError(Msg("Cannot create the folder \"%s\": %s.", "strArchiveCannotMakeFolder",
                              {content, status.Reason()}));
-    if (!RunArchiveStep(shared, progress, [&] { return reader.Extract(content); }))
+    if (!RunArchiveStep(shared, [&] { return reader.Extract(content); }))
         return false;
     if (const fileops::Status status = fileops::renameNoReplace(content.chopped(1), destination); !status) {
         if (fileops::entryExists(destination))

@@ -3,8 +3,8 @@
 // stranger, so it is read twice: once for its headers only, refusing anything that could
 // write outside the new mod folder or that the install log could not carry, and only then
 // for its content, into a hidden temporary folder inside the mods folder that is renamed into
-// place once complete. The long work runs on a worker thread; the calling thread waits in
-// short steps, reporting progress, so a window keeps painting and its Cancel button works.
+// place once complete. The work runs on the calling thread (a job's, so a window keeps
+// painting), reporting its progress as it goes; the report's answer is its Cancel.
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>

@@ -1,8 +1,9 @@
 #include "library/shellfileop.h"
 
+#include "base/error.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
-#include "library/backgroundwork.h"
+#include "library/workprogress.h"
 #include "library/modfolders.h"
 #include "platform/fileops.h"
 #include "platform/trash.h"
@@ -73,7 +74,7 @@ private:
     // (a delete unlinks them); a copy refuses them.
     bool ListTree(const QString &root, QList<TTreeEntry> &out, bool forDelete);
     bool ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out, bool forDelete);
-    bool RunWithCancel(TWorkState &work, bool cancellable, const std::function<bool()> &job);
+    bool RunWithCancel(TWorkProgress &work, bool cancellable, const std::function<bool()> &job);
 
     TShellUi &FUi;
     TFileOp FOp;
@@ -141,19 +142,26 @@ bool TOperation::Run(const QStringList &sources, const QString &target)
     return false;
 }
 
-bool TOperation::RunWithCancel(TWorkState &work, bool cancellable, const std::function<bool()> &job)
+bool TOperation::RunWithCancel(TWorkProgress &work, bool cancellable, const std::function<bool()> &job)
 {
     FProgressShown = true;
-    if (!FUi.Progress(Title(), work.Text(), 0) && cancellable) {
+    // Without Cancel (clearing up after a cancelled copy) the progress is shown all the same.
+    work.SetReport([&](const QString &text, int percent) { return FUi.Progress(Title(), text, percent) || !cancellable; });
+    if (!work.Report()) {
         FCancelled = true;
         return false;
     }
-    const bool ok = RunWithProgress(work, [&](const QString &text, int percent) {
-        return FUi.Progress(Title(), text, percent) || !cancellable;
-    }, job);
-    if (work.Cancelled)
+    bool ok = false;
+    try {
+        ok = job();
+    } catch (const QvoraError &e) {
+        work.Error = e.message();
+    } catch (const std::exception &e) {
+        work.Error = QString::fromLocal8Bit(e.what());
+    }
+    if (!work.Report())
         FCancelled = true;
-    return ok && !work.Cancelled;
+    return ok && !FCancelled;
 }
 
 bool TOperation::ListFolder(const QString &root, const QString &relative, QList<TTreeEntry> &out, bool forDelete)
@@ -203,13 +211,13 @@ bool TOperation::DeleteTree(const QString &path, bool cancellable)
     QList<TTreeEntry> tree;
     if (!ListTree(path, tree, true))
         return false;
-    TWorkState work;
+    TWorkProgress work;
     work.Total = tree.size();
     work.SetText(Msg("Deleting \"%s\"", "strFileOpDeleting", {NameOf(path)}));
     const bool done = RunWithCancel(work, cancellable, [&] {
         // Contents before their folders: the list is in pre-order, so walk it backwards.
         for (qsizetype i = tree.size() - 1; i >= 0; --i) {
-            if (work.Cancelled)
+            if (work.Cancelled())
                 return false;
             const QString full = Join(path, tree.at(i).Relative);
             const fileops::Status status = tree.at(i).Kind == TTreeEntry::tkFolder
@@ -320,13 +328,13 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
         }
         writeTo = staging->path() + u'/' + NameOf(dest);
     }
-    TWorkState work;
+    TWorkProgress work;
     for (const TTreeEntry &entry : tree)
         work.Total += entry.Size;
     work.SetText(Verb(NameOf(source)));
     bool copied = RunWithCancel(work, true, [&] {
         for (const TTreeEntry &entry : tree) {
-            if (work.Cancelled)
+            if (work.Cancelled())
                 return false;
             const QString from = Join(source, entry.Relative);
             const QString to = Join(writeTo, entry.Relative);
@@ -342,7 +350,7 @@ bool TOperation::CopyTree(const QString &source, const QString &dest, bool destE
             case TTreeEntry::tkFile:
                 status = fileops::copyFileReplace(from, to, [&](qint64 bytes) {
                     work.Done += bytes;
-                    return !work.Cancelled.load();
+                    return !work.Cancelled();
                 });
                 break;
             }

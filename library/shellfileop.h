@@ -1,8 +1,8 @@
 #pragma once
 // Every change to mod folders goes through ShellFileOperation. It moves, copies, deletes and
 // renames files and folders the way a desktop's file manager does: it asks before it deletes
-// or replaces anything, shows progress with a Cancel button while long work runs (the work
-// itself runs on a worker thread, so the window keeps painting), and names the file and the
+// or replaces anything, shows progress with a Cancel button while long work runs (on the
+// calling thread, a job's, so the window keeps painting), and names the file and the
 // reason of every failure. Its questions and messages go to a TShellUi that the window
 // provides, so this code needs no widgets.
 #include <QString>

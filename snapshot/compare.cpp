@@ -6,6 +6,7 @@
 #include "i18n/xl8.h"
 #include "base/error.h"
 #include "platform/textfile.h"
+#include "session/gamesession.h"
 #include "jobs/jobrunner.h"
 #include "snapshot/comparison.h"
 
@@ -77,8 +78,8 @@ QString DateTimeText(const QDateTime &moment, bool dropMidnight)
 
 } // namespace
 
-TfrmCompare::TfrmCompare(TDialogs &dialogs, TJobRunner &jobs, QWidget *parent)
-    : QDialog(parent), FDialogs(dialogs), FJobs(&jobs)
+TfrmCompare::TfrmCompare(TDialogs &dialogs, TGameSession &session, QWidget *parent)
+    : QDialog(parent), FDialogs(dialogs), FSession(&session), FJobs(&session.Jobs())
 {
     setObjectName("frmCompare");
     setWindowTitle("Compare");
@@ -169,7 +170,7 @@ void TfrmCompare::FormActivate()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FBusyCursor = true;
-    const TModFolders folders = ModFolders;
+    const TModFolders folders = FSession->Folders();
     const QString snapshot = SnapshotPath(folders);
     lblCompareDetails->setText(FormatMessage(
         LookupMessage("Comparing files as at %0:s to snapshot taken at %1:s.", "strCompareDetails"),

@@ -12,6 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+class TGameSession;
 class TJobRunner;
 struct TJobOutcome;
 class TDialogs;
@@ -20,8 +21,9 @@ struct TComparison;
 class TfrmCompare : public QDialog {
     Q_OBJECT
 public:
-    // dialogs answers the save dialog and shows messages; the comparison is a job of jobs.
-    TfrmCompare(TDialogs &dialogs, TJobRunner &jobs, QWidget *parent = nullptr);
+    // dialogs answers the save dialog and shows messages; the comparison is a job of the game
+    // session, of its folders.
+    TfrmCompare(TDialogs &dialogs, TGameSession &session, QWidget *parent = nullptr);
     ~TfrmCompare() override;
 
     QLabel *lblCompareDetails;
@@ -61,7 +63,8 @@ private:
     void StopComparison();
 
     TDialogs &FDialogs;
-    QPointer<TJobRunner> FJobs; // the main window's, which may go first
+    QPointer<TGameSession> FSession; // the main window's, which may go first
+    QPointer<TJobRunner> FJobs;     // the session's
     quint64 FJob = 0; // the running or waiting comparison's job, 0 when none
     QMetaObject::Connection FProgress;
     bool FActivated = false;

@@ -16,16 +16,21 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
 // Unreadable files and folders named in the closing message; the rest are counted.
 constexpr int MaxNamed = 30;
-// While a snapshot runs, Esc in the main window cancels it.
+// While a snapshot runs or waits, Esc in the main window cancels it (and no other job).
 class TSnapshotKeys : public QObject {
 public:
-    TSnapshotKeys(QWidget *form, TJobRunner &jobs) : FForm(form), FJobs(jobs) { qApp->installEventFilter(this); }
+    TSnapshotKeys(QWidget *form, std::function<void()> cancel) : FForm(form), FCancel(std::move(cancel))
+    {
+        qApp->installEventFilter(this);
+    }
     ~TSnapshotKeys() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -33,7 +38,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
             watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == FForm) {
-            FJobs.Cancel();
+            FCancel();
             return true;
         }
         return false;
@@ -41,7 +46,7 @@ protected:
 
 private:
     QWidget *FForm;
-    TJobRunner &FJobs;
+    std::function<void()> FCancel;
 };
 
 // The heading (one for a single entry, another for several), the first MaxNamed sentences and
@@ -83,7 +88,7 @@ QString UnreadableReport(const TSnapshotReport &report)
 void TfrmMainForm::pumSnapshotClick()
 {
     const QString title = LookupMessage("Generate snapshot", "strReplaceSnapshotTitle");
-    if (QFileInfo::exists(SnapshotPath(ModFolders)) &&
+    if (QFileInfo::exists(SnapshotPath(Folders())) &&
         FDialogs->MessageBox(this, LookupMessage("A snapshot already exists. Are you sure you want to replace it?",
                                                  "strReplaceSnapshot"),
                              title, TDialogs::btYesNo, TDialogs::icNone) != TDialogs::anYes)
@@ -97,12 +102,15 @@ void TfrmMainForm::pumSnapshotClick()
     auto *cancelButton = new QPushButton(LookupMessage("Cancel", "strCancelSnapshot"));
     cancelButton->setObjectName("cmdCancelSnapshot");
     sbStatus->addPermanentWidget(cancelButton);
-    connect(cancelButton, &QPushButton::clicked, FJobs, [this] { FJobs->Cancel(); });
-    auto *keys = new TSnapshotKeys(this, *FJobs);
+    // Cancel concerns the snapshot's own job, never one queued before it.
+    auto job = std::make_shared<quint64>(0);
+    const auto cancel = [this, job] { FJobs->Cancel(*job); };
+    connect(cancelButton, &QPushButton::clicked, FJobs, cancel);
+    auto *keys = new TSnapshotKeys(this, cancel);
 
     auto report = std::make_shared<TSnapshotReport>();
-    FJobs->Submit(
-        [folders = ModFolders, report](const TJobContext &context) {
+    *job = FJobs->Submit(
+        [folders = Folders(), report](const TJobContext &context) {
             std::atomic<qsizetype> total{0};
             context.Progress(0, 0);
             *report = WriteSnapshot(folders, context.CancelFlag(),
@@ -144,7 +152,7 @@ void TfrmMainForm::pumSnapshotClick()
 void TfrmMainForm::pumCompareClick()
 {
     if (!frmCompare)
-        frmCompare = new TfrmCompare(*FDialogs, *FJobs, this);
+        frmCompare = new TfrmCompare(*FDialogs, *FSession, this);
     frmCompare->move(geometry().center() - frmCompare->rect().center());
     frmCompare->exec();
 }

@@ -28,6 +28,8 @@ private slots:
     void dropOntoActivatedListEnables();
     void modsSectionFollowsList();
     void warningWindowClosesOnlyByItsButtons();
+    void warningOpensWithNoFocusedEveryTime();
+    void listsFollowAMultiModEnable();
     void commandsWaitBehindTheRunningJob();
     void unrecordableNameIsRefused_data();
     void unrecordableNameIsRefused();
@@ -257,6 +259,45 @@ void TestActivation::warningWindowClosesOnlyByItsButtons()
     QCOMPARE(w->result(), int(QDialog::Accepted));
 }
 
+// Enter answers the focused button: after a Yes given with the keyboard, the next warning
+// still opens with No focused and the default.
+void TestActivation::warningOpensWithNoFocusedEveryTime()
+{
+    QVERIFY(Enable("A"));
+    QStringList focused;
+    TModalAnswer answer([&](QWidget *w) {
+        auto *window = qobject_cast<TfrmFilesAltered *>(w);
+        QWidget *focus = window->focusWidget();
+        focused << (focus ? focus->objectName() : QString()) + (window->cmdNo->isDefault() ? " default" : "");
+        if (focused.size() == 1)
+            window->cmdYes->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : static_cast<QWidget *>(window), Qt::Key_Return);
+    });
+    QVERIFY(Enable("B", false));
+    QVERIFY(Disable("B"));
+    QVERIFY(!Enable("B", false));
+    QCOMPARE(answer.count, 2);
+    QCOMPARE(focused, (QStringList{"cmdNo default", "cmdNo default"}));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
+}
+
+// With several mods selected, the warning of a later one finds the earlier ones in the
+// activated list already, as its text names them.
+void TestActivation::listsFollowAMultiModEnable()
+{
+    QStringList activatedAtWarning, availableAtWarning;
+    TModalAnswer answer([&](QWidget *w) {
+        activatedAtWarning = TGameFixture::Captions(f->lvActiv);
+        availableAtWarning = TGameFixture::Captions(f->lvAvail);
+        qobject_cast<TfrmFilesAltered *>(w)->cmdNo->click();
+    });
+    QCOMPARE(Await([&](const auto &done) { f->EnableMods({"A", "B", "C"}, false, done); }), 2);
+    QCOMPARE(answer.count, 1);
+    QCOMPARE(activatedAtWarning, QStringList{"A"});
+    QCOMPARE(availableAtWarning, (QStringList{"B", "C"}));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "C"}));
+}
+
 // A command that arrives while an enable waits for the user's answer runs after that enable,
 // never inside it.
 void TestActivation::commandsWaitBehindTheRunningJob()
@@ -294,7 +335,8 @@ void TestActivation::unrecordableNameIsRefused()
     fx->AddMod(name, {"z.txt"});
     f->RefreshLists();
     const QByteArray record = ReadBytes(fx->mods + "QVORA.ini");
-    QCOMPARE(Await([&](const auto &done) { f->EnableMods({name}, true, done); }), -1);
+    // Refused: named, and counted as no mod enabled.
+    QCOMPARE(Await([&](const auto &done) { f->EnableMods({name}, true, done); }), 0);
     QCOMPARE(fx->dialogs.errors.size(), 1);
     QVERIFY(fx->dialogs.errors.first().contains(name));
     QVERIFY(!QFileInfo::exists(fx->game + "z.txt"));

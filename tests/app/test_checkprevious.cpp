@@ -261,7 +261,7 @@ private slots:
                                     return 10 + int(params.size());
                                 });
         }
-        TCopyDataReply reply{99, 99};
+        TCopyDataReply reply{99, 99, {}};
         CopyDataHook({magic, quint32(block.size()), block}, [&](const TCopyDataReply &answer) { reply = answer; });
         RemoveCopyDataHook();
         QCOMPARE(raiseCalls, raises ? 1 : 0);

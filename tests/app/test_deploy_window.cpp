@@ -22,12 +22,14 @@ void TestDeployWindow::checkFromTheTasksMenu()
     QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"ModA"});
 
     f->pumCheckDeployed->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QCOMPARE(fx.dialogs.shown.last().icon, TDialogs::icInformation);
     QVERIFY2(fx.dialogs.shown.last().text.endsWith("0 problem(s)."), qPrintable(fx.dialogs.shown.last().text));
 
     WriteBytes(fx.game + "Data/x.dat", "v2 from the update");
     f->pumCheckDeployed->trigger();
+    AwaitJobs(f);
     QCOMPARE(fx.dialogs.shown.size(), 2);
     QCOMPARE(fx.dialogs.shown.last().icon, TDialogs::icWarning);
     QVERIFY2(fx.dialogs.shown.last().text.startsWith("Changed since \"ModA\" was enabled: \"" + fx.game + "Data/x.dat\"")

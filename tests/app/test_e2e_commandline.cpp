@@ -5,12 +5,15 @@
 #include "support/tree.h"
 
 #include "platform/ini.h"
+#include "platform/instancerecord.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QElapsedTimer>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -58,12 +61,16 @@ private slots:
     void targetSwitch_data();
     void targetSwitch();
     void forwardingToRunningInstance();
+    void forwardedCommandTellsItsSender();
     void startAfterKilledInstance();
     void gameFoldersAreIndependent();
     void resultSignalOnSessionBus();
     void headlessNeverWaitsForAnAnswer();
     void refusedNameInTheMiddle();
     void profileWithRefusedName();
+    void profileGoesPastARefusedMod();
+    void disableGoesPastARefusedMod_data();
+    void disableGoesPastARefusedMod();
     void fifoInAModNeverBlocks();
     void linksInAModAreRefused();
     void stuckInstanceGivesUp();
@@ -81,6 +88,11 @@ private slots:
     void loadLargeProfile_data();
     void loadLargeProfile();
     void secondProgramDuringABigEnable();
+    void commandWithoutAnyDisplay();
+    void signalEndsTheFirstRunQuestion_data();
+    void signalEndsTheFirstRunQuestion();
+    void startsAtOnceLoseNoCommand_data();
+    void startsAtOnceLoseNoCommand();
 };
 
 void TestCommandLine::initTestCase()
@@ -130,8 +142,11 @@ void TestCommandLine::loadNamingDeletedModChangesNothing()
     const QString profile = g.dir.path() + "/p.qvp";
     WriteBytes(profile, "ModB\r\nGone\r\n");
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
-    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}, &errors), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
+    // Why nothing was done goes to standard error.
+    QVERIFY2(errors.contains("The following mods were not found: \"Gone\"."), errors.constData());
 }
 
 // A "MODS" key of value 0 (written by hand or by another tool) names a mod that is available,
@@ -229,6 +244,31 @@ void TestCommandLine::forwardingToRunningInstance()
     QCOMPARE(Run(g.game, {"/da", "/x"}), QByteArray("0\n"));
 }
 
+// What a forwarded command says (a refusal, the deploy check's findings) goes to the standard
+// error of the start that sent it, not only to the running instance's.
+void TestCommandLine::forwardedCommandTellsItsSender()
+{
+    TGame g;
+    WriteBytes(g.mods + "Linked/ok.txt", "ok");
+    QVERIFY(QFile::link(g.mods + "ModA/ModA.txt", g.mods + "Linked/link.txt"));
+    QProcess first;
+    PrepareQvora(first, g.game);
+    first.start(QvoraExe(), {"/e", "ModA"});
+    QVERIFY(first.waitForStarted());
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += first.readAllStandardOutput()) == "1\n", 30000);
+
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "Linked", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY2(errors.contains("symbolic link"), errors.constData());
+    QCOMPARE(Run(g.game, {"/c", "/x"}, &errors), QByteArray("0\n"));
+    QVERIFY2(errors.contains("0 problem(s)."), errors.constData());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    ::kill(first.processId(), SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
+}
+
 void TestCommandLine::startAfterKilledInstance()
 {
     TGame g;
@@ -308,6 +348,94 @@ void TestCommandLine::headlessNeverWaitsForAnAnswer()
     QVERIFY(errors.contains("\"ModA\" cannot be disabled as \"ModC\""));
 }
 
+// A command with "/x" needs no window, so no display either: the game session runs alone.
+void TestCommandLine::commandWithoutAnyDisplay()
+{
+    TGame g;
+    const TEnvChanges noDisplay{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "/x"}, &errors, noDisplay), QByteArray("2\n"));
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModB"}));
+    QCOMPARE(Run(g.game, {"/da", "/x"}, &errors, noDisplay), QByteArray("0\n"));
+    QCOMPARE(errors, QByteArray());
+    // Without "/x" a window is wanted: that still needs a display.
+    TQvoraOptions options;
+    options.Env = noDisplay;
+    const TQvoraRun run = RunQvora(g.game, {"/e", "ModC"}, options);
+    QCOMPARE(run.ExitCode, 1);
+    QVERIFY2(run.Err.contains("no display found"), run.Err.constData());
+}
+
+void TestCommandLine::signalEndsTheFirstRunQuestion_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// SIGTERM (a logout) and SIGINT (Ctrl+C) while the first-run window asks for the mods folder's
+// name end the program, and nothing is made in the game folder. The "minimal" platform shows
+// windows without a screen, so the question waits as it would on a desktop.
+void TestCommandLine::signalEndsTheFirstRunQuestion()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString game = dir.path() + "/";
+    QProcess p;
+    PrepareQvora(p, game, {{"QT_QPA_PLATFORM", "minimal"}});
+    p.start(QvoraExe(), {});
+    QVERIFY(p.waitForStarted());
+    // The instance listens before it asks.
+    const QString socket = instancerecord::socketPath(instancerecord::blockName(QvoraExe(), game));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
+    ::kill(p.processId(), signal);
+    const bool ended = p.waitForFinished(10000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    QVERIFY(ended);
+    QCOMPARE(QDir(game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestCommandLine::startsAtOnceLoseNoCommand_data()
+{
+    QTest::addColumn<int>("starts");
+    QTest::newRow("two") << 2;
+    QTest::newRow("six") << 6;
+}
+
+// Starts at once, each with its own "/e ... /x": whichever becomes the instance, the others
+// are forwarded to it, or meet it on its way out and become the instance after it. Every
+// command is carried out and prints its own result.
+void TestCommandLine::startsAtOnceLoseNoCommand()
+{
+    QFETCH(int, starts);
+    TGame g;
+    QStringList mods;
+    for (int i = 1; i <= starts; ++i) {
+        mods << QString("M%1").arg(i);
+        WriteBytes(g.mods + mods.last() + "/" + mods.last() + ".txt", "m");
+    }
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (qsizetype i = 0; i < mods.size(); ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        PrepareQvora(*processes.back(), g.game);
+    }
+    for (qsizetype i = 0; i < mods.size(); ++i)
+        processes.at(i)->start(QvoraExe(), {"/e", mods.at(i), "/x"});
+    for (qsizetype i = 0; i < mods.size(); ++i) {
+        QProcess &p = *processes.at(i);
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray out = p.readAllStandardOutput();
+        QVERIFY2(out == "1\n", qPrintable(mods.at(i) + ": " + out + " " + p.readAllStandardError()));
+    }
+    QStringList activated = g.Activated();
+    activated.sort();
+    QCOMPARE(activated, mods);
+}
+
 QTEST_MAIN(TestCommandLine)
 void TestCommandLine::refusedNameInTheMiddle()
 {
@@ -328,9 +456,57 @@ void TestCommandLine::profileWithRefusedName()
     const QByteArray record = ReadBytes(g.mods + "QVORA.ini");
     const QString profile = g.dir.path() + "/p.qvp";
     WriteBytes(profile, "ModC\r\nb:ad\r\nModA\r\n");
-    QCOMPARE(Run(g.game, {"/l", profile, "/x"}), QByteArray("-1\n"));
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}, &errors), QByteArray("-1\n"));
     QCOMPARE(ReadBytes(g.mods + "QVORA.ini"), record);
     QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY2(errors.contains("\"b:ad\""), errors.constData());
+}
+
+// A mod of a profile that is refused when it is enabled (it holds a link) is named on standard
+// error; the mods after it are enabled all the same, and the result counts the activated mods.
+void TestCommandLine::profileGoesPastARefusedMod()
+{
+    TGame g;
+    WriteBytes(g.mods + "Linked/ok.txt", "ok");
+    QVERIFY(QFile::link(g.mods + "ModA/ModA.txt", g.mods + "Linked/link.txt"));
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "/x"}), QByteArray("2\n"));
+    const QString profile = g.dir.path() + "/p.qvp";
+    WriteBytes(profile, "ModA\r\nLinked\r\nModC\r\n");
+    QByteArray errors;
+    QCOMPARE(Run(g.game, {"/l", profile, "/x"}, &errors), QByteArray("2\n"));
+    QVERIFY2(errors.contains("symbolic link"), errors.constData());
+    QCOMPARE(g.Activated(), (QStringList{"ModA", "ModC"}));
+    QVERIFY(!QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY(QFileInfo::exists(g.game + "ModC.txt"));
+    QVERIFY(!QFileInfo::exists(g.game + "ok.txt"));
+}
+
+// A mod whose install log holds a line this program never writes stays activated, named on
+// standard error; "/da" and "/d" disable the others and count what they did.
+void TestCommandLine::disableGoesPastARefusedMod_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("/da: the mods still activated") << QStringList{"/da", "/x"} << QByteArray("1\n");
+    QTest::newRow("/d: the mods disabled") << QStringList{"/d", "ModA", "ModB", "ModC", "/x"} << QByteArray("2\n");
+}
+
+void TestCommandLine::disableGoesPastARefusedMod()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, result);
+    TGame g;
+    QCOMPARE(Run(g.game, {"/e", "ModA", "ModB", "ModC", "/x"}), QByteArray("3\n"));
+    const QString log = g.mods + "!INSTLOGS/ModB install.log";
+    WriteBytes(log, ReadBytes(log) + "..\\outside.txt\r\n");
+    QByteArray errors;
+    QCOMPARE(Run(g.game, args, &errors), result);
+    QVERIFY2(errors.contains("ModB install.log"), errors.constData());
+    QCOMPARE(g.Activated(), QStringList{"ModB"});
+    QVERIFY(!QFileInfo::exists(g.game + "ModA.txt"));
+    QVERIFY(QFileInfo::exists(g.game + "ModB.txt"));
+    QVERIFY(!QFileInfo::exists(g.game + "ModC.txt"));
 }
 
 void TestCommandLine::fifoInAModNeverBlocks()
@@ -711,7 +887,9 @@ void TestCommandLine::loadLargeProfile()
     const qint64 ms = timer.elapsed();
     qInfo("/l of 100,000 lines over 3,000 folders (%s): %lld ms", QTest::currentDataTag(), ms);
     QVERIFY2(ms < 30000, qPrintable(QString("took %1 ms").arg(ms)));
-    QCOMPARE(errors, QByteArray());
+    // A load refused for missing names says which.
+    QCOMPARE(errors.startsWith("qvora: The following mods were not found: \"Missing 999\", "), withMissing);
+    QCOMPARE(errors.contains('\n'), withMissing);
     QStringList loaded;
     if (!withMissing)
         for (int i = 0; i < 300; ++i)

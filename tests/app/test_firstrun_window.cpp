@@ -79,7 +79,7 @@ void TestFirstRun::typedNameRefused()
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QVERIFY2(fx.dialogs.shown.first().text.contains(reason), qPrintable(fx.dialogs.shown.first().text));
     QCOMPARE(IniFile(fx.game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("Mine"));
-    QCOMPARE(ModFolders.Mods, fx.game + "Mine/");
+    QCOMPARE(fx.form->Folders().Mods, fx.game + "Mine/");
     QVERIFY(QFileInfo(fx.game + "Mine/!BACKUP").isDir());
     QVERIFY(!QFileInfo::exists(fx.game + "!BACKUP"));
     VerifyNothingOutside(fx);
@@ -107,7 +107,7 @@ void TestFirstRun::storedNameRefused()
     QCOMPARE(fx.dialogs.shown.size(), 1);
     QVERIFY(fx.dialogs.shown.first().text.contains(fx.game + "QVORA.ini"));
     QCOMPARE(IniFile(fx.game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("MODS"));
-    QCOMPARE(ModFolders.Mods, fx.mods);
+    QCOMPARE(fx.form->Folders().Mods, fx.mods);
     QCOMPARE(Entries(fx.game), (QStringList{"MODS", "QVORA.ini"}));
     VerifyNothingOutside(fx);
 }
@@ -182,7 +182,7 @@ void TestFirstRun::proposesTheGamesOwnFolder()
     fx.Open();
     QCOMPARE(shown, proposed);
     QCOMPARE(IniFile(fx.game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), proposed);
-    QCOMPARE(ModFolders.Mods, fx.game + proposed + "/");
+    QCOMPARE(fx.form->Folders().Mods, fx.game + proposed + "/");
     QVERIFY(QFileInfo(fx.game + proposed + "/!BACKUP").isDir());
     // No new entry differs from the game's own only in letter case.
     QStringList twins = before;

@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "base/version.h"
 #include "library/modfolders.h"
+#include "platform/filelock.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QToolTip>
 #include <QUrl>
+
+#include <future>
 
 namespace {
 
@@ -119,6 +122,8 @@ private slots:
     void deleteGoesToTheTrash();
     void shiftDeleteIsPermanent();
     void activatedModsAreNotTouched();
+    void deleteOfAModActivatedMeanwhileIsRefused();
+    void renameWaitsForTheWriterLock();
     void importMovesOrCopies_data();
     void importMovesOrCopies();
     void importRefusals_data();
@@ -309,6 +314,53 @@ void TestFoldersWindow::activatedModsAreNotTouched()
     QCOMPARE(Item(f->lvAvail, "A")->text(), QString("A"));
     QVERIFY(QFileInfo(fx.mods + "A").isDir());
     QTRY_COMPARE(Texts(fx.dialogs.shown), QStringList{refusal});
+}
+
+// The delete is checked again when its job runs: a mod that a job queued before it activated
+// is kept, named in a message; the other selected mod goes.
+void TestFoldersWindow::deleteOfAModActivatedMeanwhileIsRefused()
+{
+    TGameFixture fx;
+    const TUserFolders user(fx.game);
+    fx.AddMod("Zeta", {"z.txt"});
+    fx.AddMod("Other", {"o.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    f->Jobs().Submit([released](const TJobContext &) { released.wait(); });
+    f->EnableMods({"Zeta"}, true);
+    Select(f->lvAvail, {"Zeta", "Other"});
+    f->lvAvail->setFocus();
+    fx.dialogs.answers << TDialogs::anYes;
+    QTest::keyClick(f->lvAvail, Qt::Key_Delete, Qt::ShiftModifier);
+    release.set_value();
+    AwaitJobs(f);
+    QVERIFY(QFileInfo(fx.mods + "Zeta").isDir());
+    QCOMPARE(ReadBytes(fx.game + "z.txt"), QByteArray("content of Zeta/z.txt"));
+    QVERIFY(!QFileInfo::exists(fx.mods + "Other"));
+    QVERIFY2(Texts(fx.dialogs.shown).contains("The mod \"Zeta\" is activated. Deactivate it first: its install log "
+                                              "and backups belong to its folder's name."),
+             qPrintable(Texts(fx.dialogs.shown).join(" | ")));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"Zeta"});
+}
+
+// A rename changes the mods folder like any job: while another program holds the writer lock
+// it is refused with that reason, and the mod keeps its name.
+void TestFoldersWindow::renameWaitsForTheWriterLock()
+{
+    TGameFixture fx;
+    fx.AddMod("Mod");
+    TfrmMainForm *f = fx.Open();
+    FileLock other(fx.mods + "QVORA.lock");
+    QVERIFY(other.tryLock(0));
+    Item(f->lvAvail, "Mod")->setText("Renamed");
+    AwaitJobs(f);
+    QVERIFY(QFileInfo(fx.mods + "Mod").isDir());
+    QVERIFY(!QFileInfo::exists(fx.mods + "Renamed"));
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"Mod"});
+    QCOMPARE(fx.dialogs.errors.size(), 1);
+    QVERIFY2(fx.dialogs.errors.first().startsWith("Another program is changing the mods"),
+             qPrintable(fx.dialogs.errors.first()));
 }
 
 void TestFoldersWindow::importMovesOrCopies_data()

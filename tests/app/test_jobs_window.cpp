@@ -5,6 +5,10 @@
 #include "engine/activationrecord.h"
 
 #include <QFile>
+#include <QPushButton>
+
+#include <future>
+#include <optional>
 
 class TestJobsWindow : public QObject {
     Q_OBJECT
@@ -13,6 +17,11 @@ private slots:
     void commandWaitsBehindRunningWork();
     void ownCommandLineRunsWhileTheWindowIsBuilt_data();
     void ownCommandLineRunsWhileTheWindowIsBuilt();
+    void snapshotCancelLeavesTheJobAheadAlone_data();
+    void snapshotCancelLeavesTheJobAheadAlone();
+    void checkBehindAJobWhenTheWindowCloses();
+    void tasksMenuCheckRunsAfterTheJob();
+    void closeStopsDisableAllBetweenMods();
 };
 
 void TestJobsWindow::commandWaitsBehindRunningWork_data()
@@ -80,9 +89,9 @@ void TestJobsWindow::ownCommandLineRunsWhileTheWindowIsBuilt_data()
     QTest::newRow("disable") << QStringList{"/d", "B"} << true << 1 << QStringList();
     QTest::newRow("disable all") << QStringList{"/da"} << true << 1 << QStringList();
     QTest::newRow("profile load") << QStringList{"/l", "p.qvp"} << true << 1 << QStringList{"A"};
-    // These need the window: the saved profile is the activated list's captions, and a bad
-    // target is reported when the window is there to close.
-    QTest::newRow("profile save") << QStringList{"/s", "p.qvp"} << false << 1 << QStringList{"B"};
+    // The saved profile is the record's activated list, as the jobs before it leave it.
+    QTest::newRow("profile save") << QStringList{"/s", "p.qvp"} << true << 1 << QStringList{"B"};
+    // A bad target is reported when the window is there to close.
     QTest::newRow("bad target") << QStringList{"/e", "A", "/hx"} << false << 0 << QStringList{"B"};
 }
 
@@ -116,6 +125,116 @@ void TestJobsWindow::ownCommandLineRunsWhileTheWindowIsBuilt()
     QCOMPARE(ended, jobs);
     QCOMPARE(TActivationRecord(fx.mods).ActivatedInOrder(), activated);
     QCOMPARE(TGameFixture::Captions(f->lvActiv), activated);
+}
+
+void TestJobsWindow::snapshotCancelLeavesTheJobAheadAlone_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// The snapshot's Cancel (and Esc) cancel the snapshot, queued behind another job: that job
+// runs on untouched, and the snapshot never starts.
+void TestJobsWindow::snapshotCancelLeavesTheJobAheadAlone()
+{
+    QFETCH(bool, escape);
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::optional<bool> aheadSawCancel;
+    std::optional<TJobOutcome::TKind> aheadEnded;
+    f->Jobs().Submit(
+        [&aheadSawCancel, released](const TJobContext &context) {
+            released.wait();
+            aheadSawCancel = context.Cancelled();
+        },
+        [&aheadEnded](const TJobOutcome &outcome) { aheadEnded = outcome.Kind; });
+    f->pumSnapshotClick();
+    auto *cancel = f->findChild<QPushButton *>("cmdCancelSnapshot");
+    QVERIFY(cancel);
+    if (escape)
+        QTest::keyClick(f->lvAvail, Qt::Key_Escape);
+    else
+        cancel->click();
+    release.set_value();
+    AwaitJobs(f);
+    QCOMPARE(aheadSawCancel, std::optional<bool>(false));
+    QCOMPARE(aheadEnded, std::optional<TJobOutcome::TKind>(TJobOutcome::Completed));
+    QVERIFY(!QFileInfo::exists(fx.mods + "QVORA file snapshot.txt"));
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QCOMPARE(fx.dialogs.shown.first().text,
+             QString("The snapshot was cancelled; the previous snapshot, if any, is kept."));
+    QVERIFY(!f->findChild<QPushButton *>("cmdCancelSnapshot"));
+}
+
+// A forwarded "/c" queued behind a job when the window is asked to close (SIGTERM closes it so)
+// answers -1, or after that job has ended: never with findings read beside the job.
+void TestJobsWindow::checkBehindAJobWhenTheWindowCloses()
+{
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    bool aheadEnded = false;
+    f->Jobs().Submit([released](const TJobContext &) { released.wait(); },
+                     [&aheadEnded](const TJobOutcome &) { aheadEnded = true; });
+    std::optional<int> result;
+    bool answeredAfterTheJob = false;
+    f->ProcessParams({"/c"}, false, [&](int value) {
+        result = value;
+        answeredAfterTheJob = aheadEnded;
+    });
+    f->close();
+    release.set_value();
+    AwaitJobs(f);
+    QVERIFY(result);
+    QVERIFY2(*result == -1 || answeredAfterTheJob, qPrintable(QString::number(*result)));
+    QVERIFY(fx.dialogs.shown.isEmpty());
+}
+
+// The tasks menu's check waits for the job under way and looks at what it leaves.
+void TestJobsWindow::tasksMenuCheckRunsAfterTheJob()
+{
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    f->Jobs().Submit([released](const TJobContext &) { released.wait(); });
+    f->EnableMods({"A"}, true);
+    f->pumCheckDeployed->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(fx.dialogs.shown.isEmpty());
+    release.set_value();
+    AwaitJobs(f);
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QVERIFY2(fx.dialogs.shown.first().text.endsWith("0 problem(s)."), qPrintable(fx.dialogs.shown.first().text));
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"A"});
+}
+
+// Asked to close (SIGTERM closes the window so) during a disable of all mods: the mod under
+// way is finished, the others stay activated.
+void TestJobsWindow::closeStopsDisableAllBetweenMods()
+{
+    TGameFixture fx;
+    for (const char *name : {"A", "B", "C", "D"})
+        fx.AddMod(name, {QString(name) + ".txt"});
+    // D's install log is gone: its disable asks, which is the moment the window is closed.
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=1\r\nB=2\r\nC=3\r\nD=4\r\n");
+    TfrmMainForm *f = fx.Open();
+    fx.dialogs.answers << TDialogs::anYes;
+    fx.dialogs.onMessage = [&] { f->close(); };
+    std::optional<int> remaining;
+    f->DisableAll([&](int value) { remaining = value; });
+    AwaitJobs(f);
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QVERIFY(fx.dialogs.shown.first().text.contains("\"D\""));
+    QCOMPARE(TActivationRecord(fx.mods).ActivatedInOrder(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(remaining, std::optional<int>(3));
 }
 
 QTEST_MAIN(TestJobsWindow)

@@ -121,7 +121,7 @@ void TestLazyFileDialog::windowsKeepTheirDialogsSettings()
     QFETCH(QString, suffix);
     TGameFixture fx;
     TfrmMainForm *f = fx.Open();
-    TfrmCompare compare(fx.dialogs, f->Jobs(), f);
+    TfrmCompare compare(fx.dialogs, f->Session(), f);
     QCOMPARE(f->findChildren<QFileDialog *>(), TFileDialogs());
     TLazyFileDialog &lazy = name == "odLoadProfile"     ? f->odLoadProfile
                             : name == "odSaveProfile"   ? f->odSaveProfile

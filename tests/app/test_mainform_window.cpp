@@ -24,6 +24,7 @@ private slots:
     void buttonsFollowSelection();
     void newModFolderTakesSmallestFreeNumber();
     void watcherSkipsRefreshForSelectedNewFolder();
+    void modsFolderGoneAndBack();
     void changeSkippedDuringEditIsMadeUp();
     void dragOntoSameListIsRefused();
     void resizeSharesWidthAndStatusPanel();
@@ -161,8 +162,10 @@ void TestMainForm::newModFolderTakesSmallestFreeNumber()
     QVERIFY(QFileInfo(fx.mods + "Other").isDir());
     QVERIFY(!QFileInfo::exists(fx.mods + "RENAMED"));
     other->setText("OTHER");
+    // The rename is a job: the lists may be read afresh (the watcher) before it ends.
     QTRY_VERIFY(QFileInfo(fx.mods + "OTHER").isDir());
-    QCOMPARE(other->text(), QString("OTHER"));
+    AwaitJobs(f);
+    QVERIFY(TGameFixture::IndexOf(f->lvAvail, "OTHER") >= 0);
 }
 
 void TestMainForm::watcherSkipsRefreshForSelectedNewFolder()
@@ -303,6 +306,41 @@ void TestMainForm::keysAndLinks()
              QString("Are you sure you wish to disable *all* activated mods?"));
     QCOMPARE(fx.dialogs.shown.first().title, QString("Disable all mods"));
     QCOMPARE(f->lvActiv->count(), 1);
+}
+
+// The mods folder deleted under the window: one message, empty lists; made again, the lists
+// follow it and the next command makes the stores again, as a start would.
+void TestMainForm::modsFolderGoneAndBack()
+{
+    TGameFixture fx;
+    fx.AddMod("A", {"a.txt"});
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"A"});
+    QVERIFY(QDir(fx.mods).removeRecursively());
+    QTRY_COMPARE(fx.dialogs.shown.size(), 1);
+    QVERIFY2(fx.dialogs.shown.first().text.startsWith("The mods folder \"" + fx.mods.chopped(1) + "\" is gone"),
+             qPrintable(fx.dialogs.shown.first().text));
+    QCOMPARE(f->lvAvail->count(), 0);
+
+    fx.AddMod("B", {"b.txt"});
+    QTRY_COMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"B"});
+    std::optional<int> result;
+    QString messages;
+    f->Session().RunForwarded({"/e", "B"}, [&](int value, const QString &said) {
+        result = value;
+        messages = said;
+    });
+    AwaitJobs(f);
+    QCOMPARE(result, std::optional<int>(1));
+    QCOMPARE(messages, QString());
+    QCOMPARE(ReadBytes(fx.game + "b.txt"), QByteArray("content of B/b.txt"));
+    QVERIFY(QFileInfo(fx.mods + "!INSTLOGS/B install.log").isFile());
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), QStringList{"B"});
+    // The folder's own watch is back: a new mod appears without a refresh asked for.
+    fx.AddMod("C");
+    QTRY_COMPARE(TGameFixture::Captions(f->lvAvail), QStringList{"C"});
+    QCOMPARE(fx.dialogs.shown.size(), 1);
+    QVERIFY(fx.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(TestMainForm)

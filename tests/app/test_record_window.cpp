@@ -5,6 +5,8 @@
 #include "support/qvoraprocess.h"
 
 #include "engine/activationrecord.h"
+#include "engine/commitlist.h"
+#include "platform/filelock.h"
 #include "watch/directorywatch.h"
 
 #include <QProcess>
@@ -40,6 +42,7 @@ private slots:
     void editOutsideRecolours();
     void ownWritesAreNotReadAgain();
     void changeDuringJobIsReadAfterIt();
+    void coloursApplyTheCommitList();
 };
 
 // A second start of the program with a command line, while this window is open: the
@@ -151,6 +154,28 @@ void TestRecordWindow::changeDuringJobIsReadAfterIt()
     AwaitJobs(f);
     QTRY_COMPARE(ColourOf(f, "A"), Grey(f));
     QCOMPARE(f->RecordReadings(), before + 1);
+}
+
+// A command of another program under way (it holds the writer lock) has committed an enable
+// in its commit list, not yet in the record: the colours show that commit, as the engine
+// reads the record.
+void TestRecordWindow::coloursApplyTheCommitList()
+{
+    TGameFixture fx;
+    fx.AddMod("A", {"Data/x.dat"});
+    fx.AddMod("B", {"Data/x.dat"});
+    WriteBytes(fx.mods + "QVORA.ini", "[MODS]\r\nA=1\r\n");
+    FileLock other(fx.mods + "QVORA.lock");
+    QVERIFY(other.tryLock(0));
+    QVERIFY(QDir().mkpath(fx.mods + "!INSTLOGS"));
+    {
+        TCommitListWriter commits(TModFolders::CommitListOf(fx.mods));
+        commits.Add({true, "B", {"A"}});
+    }
+    TfrmMainForm *f = fx.Open();
+    QCOMPARE(TGameFixture::Captions(f->lvActiv), (QStringList{"A", "B"}));
+    QCOMPARE(ColourOf(f, "A"), Grey(f));
+    QCOMPARE(ColourOf(f, "B"), Normal(f));
 }
 
 QTEST_MAIN(TestRecordWindow)

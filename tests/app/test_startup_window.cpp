@@ -88,7 +88,7 @@ void TestStartup::firstStartAsksAndCreatesFolders()
         QVERIFY(QFileInfo(game + "MODS/!BACKUP").isDir());
         QVERIFY(QFileInfo(game + "MODS/!INSTLOGS").isDir());
         QCOMPARE(IniFile(game + "QVORA.ini").readString("MODS FOLDER", "Name", ""), QString("MODS"));
-        QCOMPARE(ModFolders.Mods, game + "MODS/");
+        QCOMPARE(form.Folders().Mods, game + "MODS/");
         QCOMPARE(form.lblAppPath->text(), "[" + game + "MODS]");
         QVERIFY(dialogs.shown.isEmpty());
     }

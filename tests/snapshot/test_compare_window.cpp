@@ -211,7 +211,7 @@ void TestCompareWindow::longSnapshotLineIsNotLoaded()
     if (!ResetPeakMemory() || PeakMemoryKiB() < 0)
         QSKIP("the system does not tell the process's peak memory");
     const long before = PeakMemoryKiB();
-    TfrmCompare window(fixture.dialogs, form->Jobs(), form);
+    TfrmCompare window(fixture.dialogs, form->Session(), form);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.cmdClose->isEnabled(), 60000);
     const long grown = PeakMemoryKiB() - before;
@@ -240,7 +240,7 @@ void TestCompareWindow::compareShowsFourResults()
 {
     TGameFixture fixture;
     PrepareChangedGame(fixture);
-    TfrmCompare window(fixture.dialogs, fixture.form->Jobs(), fixture.form.get());
+    TfrmCompare window(fixture.dialogs, fixture.form->Session(), fixture.form.get());
     QVERIFY(!window.cmdClose->isEnabled());
     window.show();
     QTRY_VERIFY(window.cmdClose->isEnabled());
@@ -264,7 +264,7 @@ void TestCompareWindow::sortingClicksPersist()
 {
     TGameFixture fixture;
     PrepareChangedGame(fixture);
-    TfrmCompare window(fixture.dialogs, fixture.form->Jobs(), fixture.form.get());
+    TfrmCompare window(fixture.dialogs, fixture.form->Session(), fixture.form.get());
     window.show();
     QTRY_VERIFY(window.cmdClose->isEnabled());
     const QStringList byName{"a.txt\tDIFFERENT", "b.txt\tREMOVED", "c.txt\tSAME", "Data/\tSAME",
@@ -301,7 +301,7 @@ void TestCompareWindow::saveWritesHeadingAndRows()
 {
     TGameFixture fixture;
     PrepareChangedGame(fixture);
-    TfrmCompare window(fixture.dialogs, fixture.form->Jobs(), fixture.form.get());
+    TfrmCompare window(fixture.dialogs, fixture.form->Session(), fixture.form.get());
     window.show();
     QTRY_VERIFY(window.cmdClose->isEnabled());
     ClickHeader(window, 0);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TScriptedDialogs : public TDialogs {
 public:
     struct Shown {
@@ -27,11 +29,14 @@ public:
     int cancelAtProgress = 0;   // the call (from 1) at which Cancel is pressed; 0: never
     int progressEnds = 0;
     bool headless = false;      // windows that wait for the user are not shown, as without a screen
+    std::function<void()> onMessage; // called as each message box is shown, before it is answered
 
     TAnswer MessageBox(QWidget *, const QString &text, const QString &title, TButtons buttons,
                        TIcon icon) override
     {
         shown.append({text, title, buttons, icon});
+        if (onMessage)
+            onMessage();
         if (!answers.isEmpty())
             return answers.takeFirst();
         return buttons == btYesNo ? anNo : buttons == btOk ? anOk : anCancel;
