@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <deque>
+#include <vector>
 #include <optional>
 #include <unordered_map>
 
@@ -89,10 +90,18 @@ public:
     {
     }
 
-    // Logs every step still waiting for its copy.
-    void Finish() { LogCompleted(0); }
+    // Makes what is planned, then logs every step still waiting for its copy.
+    void Finish()
+    {
+        MakeQueued();
+        LogCompleted(0);
+    }
     void Reserve(qsizetype files) { FInstalled.reserve(files); }
 
+    // Plans the folder's steps. Steps are planned (the folders' names kept as if made) and
+    // announced many at a time, over folders: one write of the journal and one sync for each
+    // group, before any of its steps is made. A step announced but not made is one the
+    // roll-back finds undone, as after an interruption right after its line.
     // files: the folder's own files, in listing order.
     void InstallFolder(const QString &modRoot, const QString &modFolder, const QList<fileops::FolderEntry> &files)
     {
@@ -104,31 +113,20 @@ public:
         if (relative == u"/")
             relative.clear();
         TListedFolder &game = FGameFolders.Find(relative);
-        // A folder to create is announced with the first of its files, in one sync.
+        // A folder to create is announced with its files; below it nothing needs a look at the
+        // disk, as it is created before them.
         std::optional<TJournalStep> folderStep;
         if (game.Missing) {
             folderStep.emplace();
             folderStep->LogLine = FolderLine(relativeFolder);
             folderStep->GamePath = GameRelative(game.Path);
         }
-        const auto makeGameFolder = [&] {
-            Must(fileops::makePath(game.Path), QStringLiteral("create the folder"), game.Path);
-            game.Created();
-            Completed(folderStep->LogLine);
-        };
         if (files.isEmpty()) {
-            if (folderStep) {
-                FJournal.Add(*folderStep);
-                FJournal.Announce();
-                makeGameFolder();
-            }
+            if (folderStep)
+                Queue({&game, nullptr, folderStep, modFolder, {}, 0});
             return;
         }
         TTarget target{game, FBackupFolders.Find(relative)};
-        // Steps are planned (the folder's names kept as if made) and announced many at a
-        // time: one write of the journal and one sync for each group, before any of its steps
-        // is made. A step announced but not made is one the roll-back finds undone, as after an
-        // interruption right after its line. The copies go to the pool in smaller batches.
         for (qsizetype first = 0; first < files.size(); first += AnnouncedAtOnce) {
             const qsizetype end = qMin(files.size(), first + AnnouncedAtOnce);
             FPlanned.clear();
@@ -142,29 +140,60 @@ public:
                 else
                     PlanFile(target, relativeFolder, name);
             }
-            QList<TJournalStep> steps;
-            steps.reserve(FPlanned.size() + 1);
-            if (folderStep && first == 0)
-                steps.append(*folderStep);
-            for (const TPlanned &planned : std::as_const(FPlanned))
-                steps.append(planned.Step);
-            FJournal.Add(steps);
-            FJournal.Announce();
-            if (first == 0) {
-                if (folderStep)
-                    makeGameFolder();
-                // Made and filled only as a folder of the store itself, never through a link.
-                CheckStorePath(FFolders, target.Backup.Path);
-                MakeFolder(target.Backup);
-            }
-            for (qsizetype i = first; i < end; ++i)
-                FProgress.Step();
-            for (qsizetype batch = 0; batch < FPlanned.size(); batch += ChunkSize)
-                MakePlanned(modFolder, target.Game.Path, batch, qMin(FPlanned.size(), batch + ChunkSize));
+            Queue({&game, first == 0 ? &target.Backup : nullptr, first == 0 ? folderStep : std::nullopt, modFolder,
+                   std::move(FPlanned), end - first});
         }
     }
 
 private:
+    // Planned steps of one folder, waiting to be announced with others and made.
+    struct TQueued;
+    void Queue(TQueued &&work)
+    {
+        FQueuedSteps += work.Planned.size() + (work.FolderStep ? 1 : 0);
+        FQueued.push_back(std::move(work));
+        if (FQueuedSteps >= AnnouncedAtOnce)
+            MakeQueued();
+    }
+
+    // Announces every queued step in one write and one sync, then makes them folder by folder:
+    // the game folder created, the store's folder made, the moves here and the copies on the
+    // pool in batches.
+    void MakeQueued()
+    {
+        if (FQueued.empty())
+            return;
+        QList<TJournalStep> steps;
+        steps.reserve(FQueuedSteps);
+        for (const TQueued &work : FQueued) {
+            if (work.FolderStep)
+                steps.append(*work.FolderStep);
+            for (const TPlanned &planned : work.Planned)
+                steps.append(planned.Step);
+        }
+        FJournal.Add(steps);
+        FJournal.Announce();
+        for (const TQueued &work : FQueued) {
+            if (work.FolderStep) {
+                Must(fileops::makePath(work.Game->Path), QStringLiteral("create the folder"), work.Game->Path);
+                work.Game->Created();
+                Completed(work.FolderStep->LogLine);
+            }
+            if (work.Backup) {
+                // Made and filled only as a folder of the store itself, never through a link.
+                CheckStorePath(FFolders, work.Backup->Path);
+                MakeFolder(*work.Backup);
+            }
+            for (qsizetype i = 0; i < work.Files; ++i)
+                FProgress.Step();
+            for (qsizetype batch = 0; batch < work.Planned.size(); batch += ChunkSize)
+                MakePlanned(work.Planned, work.ModFolder, work.Game->Path, batch,
+                            qMin(work.Planned.size(), batch + ChunkSize));
+        }
+        FQueued.clear();
+        FQueuedSteps = 0;
+    }
+
     // A step planned and announced, to be made.
     struct TPlanned {
         TJournalStep Step;
@@ -242,11 +271,12 @@ private:
 
     // Makes the planned steps [from, to): the moves here, in order, the copies from modFolder
     // to gameFolder as one batch on the pool. A step's backup is moved before its copy is queued.
-    void MakePlanned(const QString &modFolder, const QString &gameFolder, qsizetype from, qsizetype to)
+    void MakePlanned(const QList<TPlanned> &plan, const QString &modFolder, const QString &gameFolder, qsizetype from,
+                     qsizetype to)
     {
         QList<TCopyPool::TCopy> copies;
         for (qsizetype i = from; i < to; ++i) {
-            const TPlanned &planned = FPlanned.at(i);
+            const TPlanned &planned = plan.at(i);
             const TJournalStep &step = planned.Step;
             if (step.BackupMade)
                 MustMove(planned.GamePath, planned.BackupPath);
@@ -362,10 +392,20 @@ private:
     long FCollected = 0; // batches waited for; the last one's outcomes are in FBatch
     QList<TCopyPool::TCopied> FBatch;
     qsizetype FTaken = 0; // outcomes of FBatch already logged
-    // Files of one folder planned and announced together, and the copies of one batch.
-    static constexpr qsizetype AnnouncedAtOnce = 1024;
+    // Steps announced together (over folders), and the copies of one batch.
+    static constexpr qsizetype AnnouncedAtOnce = 4096;
     static constexpr qsizetype ChunkSize = 64;
-    QList<TPlanned> FPlanned;
+    QList<TPlanned> FPlanned; // the folder being planned
+    struct TQueued {
+        TListedFolder *Game;
+        TListedFolder *Backup; // made before the folder's first files; null after them
+        std::optional<TJournalStep> FolderStep;
+        QString ModFolder;
+        QList<TPlanned> Planned;
+        qsizetype Files; // progress steps
+    };
+    std::vector<TQueued> FQueued;
+    qsizetype FQueuedSteps = 0;
     std::deque<TWaiting> FWaiting;
 };
 
