@@ -43,16 +43,7 @@ QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &
             name = window.txtMFNm->text();
             if (!ModsFolderNameRefusal(gameFolder, name).isEmpty())
                 name = ExistingModsFolderName(gameFolder, DefaultName);
-            if (QFileInfo(gameFolder + name).isDir())
-                PrintError(FormatMessage(LookupMessage("No screen to ask on: took the game folder's existing "
-                                                       "folder \"%s\" as the mods folder and stored its name in "
-                                                       "\"%s\".",
-                                                       "strModsFldrTakenExisting"),
-                                         {name, settings.Path()}));
-            else
-                PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's "
-                                                       "name and stored it in \"%s\".", "strModsFldrTaken"),
-                                         {name, settings.Path()}));
+            PrintModsFolderTaken(gameFolder, name, settings.Path());
             break;
         }
         // Closed without a name (no OK): the default, never the game folder itself. A name that

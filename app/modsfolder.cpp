@@ -1,5 +1,6 @@
 #include "app/modsfolder.h"
 
+#include "base/console.h"
 #include "engine/modname.h"
 #include "i18n/format.h"
 #include "i18n/xl8.h"
@@ -33,4 +34,17 @@ QString ExistingModsFolderName(const QString &gameFolder, const QString &name)
         if (folder.compare(name, Qt::CaseInsensitive) == 0)
             return folder;
     return name;
+}
+
+void PrintModsFolderTaken(const QString &gameFolder, const QString &name, const QString &settingsPath)
+{
+    if (QFileInfo(gameFolder + name).isDir())
+        PrintError(FormatMessage(LookupMessage("No screen to ask on: took the game folder's existing folder \"%s\" "
+                                               "as the mods folder and stored its name in \"%s\".",
+                                               "strModsFldrTakenExisting"),
+                                 {name, settingsPath}));
+    else
+        PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's name and "
+                                               "stored it in \"%s\".", "strModsFldrTaken"),
+                                 {name, settingsPath}));
 }

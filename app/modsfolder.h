@@ -17,3 +17,7 @@ QString ModsFolderNameRefusal(const QString &gameFolder, const QString &name);
 // that folder, not a second one beside it whose name differs only in case (one folder on
 // Windows, where the name is the same).
 QString ExistingModsFolderName(const QString &gameFolder, const QString &name);
+
+// Says on standard error that, with no screen to ask on, name was taken as the mods folder's
+// name (the game folder's own folder of that name when there is one) and stored in settingsPath.
+void PrintModsFolderTaken(const QString &gameFolder, const QString &name, const QString &settingsPath);

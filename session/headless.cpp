@@ -36,15 +36,7 @@ QString ModsFolderName(const QString &gameFolder)
     // The game's own folder of that name in any letter case is the mods folder, as the first-run
     // window proposes it.
     const QString name = ExistingModsFolderName(gameFolder, DefaultModsFolderName);
-    if (QFileInfo(gameFolder + name).isDir())
-        PrintError(FormatMessage(LookupMessage("No screen to ask on: took the game folder's existing folder \"%s\" "
-                                               "as the mods folder and stored its name in \"%s\".",
-                                               "strModsFldrTakenExisting"),
-                                 {name, settings.Path()}));
-    else
-        PrintError(FormatMessage(LookupMessage("No screen to ask on: took \"%s\" as the mods folder's name and "
-                                               "stored it in \"%s\".", "strModsFldrTaken"),
-                                 {name, settings.Path()}));
+    PrintModsFolderTaken(gameFolder, name, settings.Path());
     settings.SetModsFolderName(name);
     return name;
 }
