@@ -194,8 +194,10 @@ public:
 
     // Empty when the record lists a first part of the profile's mods, in order, each with its
     // install log, and no other mod has a log: an interrupted command of several mods leaves
-    // the mods it had finished, each whole, and nothing of the one under way.
-    QString RecordProblems() const
+    // the mods it had finished, each whole, and nothing of the one under way. A command that
+    // was not interrupted goes on past a mod that failed and was put back: the record then
+    // lists some of the profile's mods, in its order (anyOf).
+    QString RecordProblems(bool anyOf = false) const
     {
         QStringList listed;
         bool inMods = false;
@@ -207,7 +209,12 @@ public:
                 listed << line.section('=', 0, 0);
         }
         const QStringList profile{"A", "B", "C"};
-        if (listed != profile.mid(0, listed.size()))
+        QStringList expected = profile.mid(0, listed.size());
+        if (anyOf) {
+            expected = profile;
+            expected.removeIf([&](const QString &mod) { return !listed.contains(mod); });
+        }
+        if (listed != expected)
             return "the record lists " + listed.join(", ");
         for (const QString &mod : profile)
             if (QFileInfo::exists(Mods + "!INSTLOGS/" + mod + " install.log") != listed.contains(mod))
@@ -363,7 +370,8 @@ void TestCrash::interrupted()
                 QVERIFY2(!QFileInfo::exists(game.Mods + "!INSTLOGS/QVORA.journal"),
                          qPrintable(where + ": " + first.Err));
                 QVERIFY2(game.FactsProblems().isEmpty(), qPrintable(where + ": " + game.FactsProblems()));
-                QVERIFY2(game.RecordProblems().isEmpty(), qPrintable(where + ": " + game.RecordProblems()));
+                const bool goesOn = fault != "kill";
+                QVERIFY2(game.RecordProblems(goesOn).isEmpty(), qPrintable(where + ": " + game.RecordProblems(goesOn)));
                 game.Run({"/x"});
                 QVERIFY2(game.Everything() == repaired, qPrintable(where + ": " + Describe(repaired, game.Everything())));
             }
