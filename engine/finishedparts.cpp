@@ -35,6 +35,20 @@ bool SameCommit(const TCommit &a, const TCommit &b)
 
 } // namespace
 
+bool ListHoldsCommitOf(const TModFolders &folders, qsizetype after, const TJournal &part)
+{
+    if (part.Undone || !fileops::entryExists(folders.CommitList()))
+        return false;
+    QList<TCommit> listed;
+    try {
+        listed = ReadCommitList(folders.Mods);
+    } catch (const QvoraError &) {
+        return false; // the fold that follows refuses it, naming it
+    }
+    return listed.size() > after && listed.at(after).ModName == part.ModName
+           && listed.at(after).Enable == (part.Kind == jkEnable);
+}
+
 void RestoreCommitList(const TModFolders &folders, QList<TCommit> finished, const TJournal &lastPart)
 {
     // Without a list the record holds the commits already: the list goes only after the

@@ -28,3 +28,6 @@ void RepairFinishedEnables(const TModFolders &folders, const QList<TJournal> &fi
 // finished holds their commits (CommitsOf), and the list's next line after them stays when it
 // is the commit of lastPart, which was made before the interruption.
 void RestoreCommitList(const TModFolders &folders, QList<TCommit> finished, const TJournal &lastPart);
+
+// True when the commit list's line after the first `after` ones is the commit of part.
+bool ListHoldsCommitOf(const TModFolders &folders, qsizetype after, const TJournal &part);

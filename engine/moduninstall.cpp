@@ -690,13 +690,19 @@ QString RecoverInterrupted(const TModFolders &folders)
     // the disk only at the command's end: the journal, on the disk before each change, says
     // what they were.
     const qsizetype last = parts.size() - 1;
-    if (last > 0) {
+    if (last >= 0) {
         const QStringList listed = record.ActivatedInOrder();
         for (qsizetype i = 0; i < last; ++i)
             CheckJournal(parts.at(i), folders, {}, listed, folders.Journal());
-        // Their logs and facts first: the commits are checked against them.
-        RepairFinishedEnables(folders, parts.mid(0, last), false);
-        RestoreCommitList(folders, CommitsOf(parts.mid(0, last)), parts.at(last));
+        const QList<TCommit> finished = CommitsOf(parts.mid(0, last));
+        if (last > 0)
+            RestoreCommitList(folders, finished, parts.at(last));
+        // The logs and facts of every committed enable first: the commits are checked against
+        // them. The last part is committed when the list holds its line.
+        QList<TJournal> committed = parts.mid(0, last);
+        if (ListHoldsCommitOf(folders, finished.size(), parts.at(last)))
+            committed.append(parts.at(last));
+        RepairFinishedEnables(folders, committed, false);
     }
     // The commits come first: the journal's last part is read against the record that holds
     // every change committed before it. Its mod may be the last one the commits name, its
