@@ -85,11 +85,13 @@ fuzz: deps
 
 # The crash test at every kill and power-cut point (make test tries a spread of them); then on
 # mods of 1,000 more files each, at 40 spread kill points.
+# Each row may take long on a busy machine: an hour each, not Qt Test's five minutes.
 crash-long: build
 	cd $(BUILD) && QVORA_CRASH_ALL=1 QT_QPA_PLATFORM=offscreen QVORA_EXE=$(CURDIR)/$(BUILD)/qvora \
-	  QVORA_OLDER_ENABLE=$(CURDIR)/$(BUILD)/tests/app/older_enable ./tests/app/test_crash
+	  QVORA_OLDER_ENABLE=$(CURDIR)/$(BUILD)/tests/app/older_enable QTEST_FUNCTION_TIMEOUT=3600000 ./tests/app/test_crash
 	cd $(BUILD) && QVORA_CRASH_FILES=1000 QT_QPA_PLATFORM=offscreen QVORA_EXE=$(CURDIR)/$(BUILD)/qvora \
-	  QVORA_OLDER_ENABLE=$(CURDIR)/$(BUILD)/tests/app/older_enable ./tests/app/test_crash interrupted
+	  QVORA_OLDER_ENABLE=$(CURDIR)/$(BUILD)/tests/app/older_enable QTEST_FUNCTION_TIMEOUT=3600000 \
+	  ./tests/app/test_crash interrupted
 
 bench: deps $(BUILD)/build.ninja
 	$(call install_missing,$(BENCH_PACKAGES))
