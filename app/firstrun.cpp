@@ -31,10 +31,7 @@ QString ChooseModsFolderName(TDialogs &dialogs, QWidget *parent, const QString &
         const QString problem = ModsFolderNameRefusal(gameFolder, stored);
         if (problem.isEmpty())
             return stored;
-        Refuse(dialogs, parent,
-               FormatMessage(LookupMessage("The mods folder's name in \"%s\" cannot be used. %s Choose "
-                                           "another name.", "strModsFldrStoredBad"),
-                             {settings.Path(), problem}));
+        Refuse(dialogs, parent, StoredModsFolderNameRefused(settings.Path(), problem));
     }
     TfrmMFNm window(gameFolder, parent);
     QString name;

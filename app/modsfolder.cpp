@@ -48,3 +48,10 @@ void PrintModsFolderTaken(const QString &gameFolder, const QString &name, const 
                                                "stored it in \"%s\".", "strModsFldrTaken"),
                                  {name, settingsPath}));
 }
+
+QString StoredModsFolderNameRefused(const QString &settingsPath, const QString &problem)
+{
+    return FormatMessage(LookupMessage("The mods folder's name in \"%s\" cannot be used. %s Choose another name.",
+                                       "strModsFldrStoredBad"),
+                         {settingsPath, problem});
+}

@@ -21,3 +21,7 @@ QString ExistingModsFolderName(const QString &gameFolder, const QString &name);
 // Says on standard error that, with no screen to ask on, name was taken as the mods folder's
 // name (the game folder's own folder of that name when there is one) and stored in settingsPath.
 void PrintModsFolderTaken(const QString &gameFolder, const QString &name, const QString &settingsPath);
+
+// The message for a mods folder's name stored in settingsPath that cannot be used (problem:
+// ModsFolderNameRefusal's sentence).
+QString StoredModsFolderNameRefused(const QString &settingsPath, const QString &problem);

@@ -28,6 +28,16 @@ QList<TCommit> CommitsOf(const QList<TJournal> &parts)
 
 namespace {
 
+// The commit list's commits; none when it cannot be read, which the fold that follows reports.
+QList<TCommit> ReadableCommits(const TModFolders &folders)
+{
+    try {
+        return ReadCommitList(folders.Mods);
+    } catch (const QvoraError &) {
+        return {};
+    }
+}
+
 bool SameCommit(const TCommit &a, const TCommit &b)
 {
     return a.Enable == b.Enable && a.ModName == b.ModName && a.Conflicting == b.Conflicting;
@@ -39,12 +49,7 @@ bool ListHoldsCommitOf(const TModFolders &folders, qsizetype after, const TJourn
 {
     if (part.Undone || !fileops::entryExists(folders.CommitList()))
         return false;
-    QList<TCommit> listed;
-    try {
-        listed = ReadCommitList(folders.Mods);
-    } catch (const QvoraError &) {
-        return false; // the fold that follows refuses it, naming it
-    }
+    const QList<TCommit> listed = ReadableCommits(folders);
     return listed.size() > after && listed.at(after).ModName == part.ModName
            && listed.at(after).Enable == (part.Kind == jkEnable);
 }
@@ -55,12 +60,8 @@ void RestoreCommitList(const TModFolders &folders, QList<TCommit> finished, cons
     // record's write, and it stood from the first part's commit on.
     if (!fileops::entryExists(folders.CommitList()))
         return;
-    QList<TCommit> listed;
-    try {
-        listed = ReadCommitList(folders.Mods);
-    } catch (const QvoraError &) {
-        // A list that cannot be read is replaced by what the journal, checked already, says.
-    }
+    // A list that cannot be read is replaced by what the journal, checked already, says.
+    QList<TCommit> listed = ReadableCommits(folders);
     if (listed.size() > finished.size()) {
         const TCommit &next = listed.at(finished.size());
         if (next.ModName == lastPart.ModName && next.Enable == (lastPart.Kind == jkEnable))

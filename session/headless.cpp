@@ -29,9 +29,7 @@ QString ModsFolderName(const QString &gameFolder)
         const QString problem = ModsFolderNameRefusal(gameFolder, stored);
         if (problem.isEmpty())
             return stored;
-        PrintError(FormatMessage(LookupMessage("The mods folder's name in \"%s\" cannot be used. %s Choose "
-                                               "another name.", "strModsFldrStoredBad"),
-                                 {settings.Path(), problem}));
+        PrintError(StoredModsFolderNameRefused(settings.Path(), problem));
     }
     // The game's own folder of that name in any letter case is the mods folder, as the first-run
     // window proposes it.
