@@ -69,7 +69,7 @@ QString NotUtf8Reason()
 class TTreeCheck {
 public:
     TTreeCheck(const TModFolders &folders, const QString &modName, TOffences &offences)
-        : FFolders(folders), FModName(modName), FOffences(offences),
+        : FModName(modName), FOffences(offences),
           FModsName(QFileInfo(folders.Mods.chopped(1)).fileName()),
           FRealMods(RealPath(folders.Mods)), FRealFolders(folders.Game)
     {
@@ -176,7 +176,6 @@ private:
             FOffences.Add(below, QStringLiteral("the game's folder there is a link into the mods folder"));
     }
 
-    const TModFolders &FFolders;
     const QString FModName;
     TOffences &FOffences;
     const QString FModsName;
